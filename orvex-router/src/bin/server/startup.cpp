@@ -1,0 +1,37 @@
+#include "startup.hpp"
+
+#include "common/logging.hpp"
+#include "grpc_server.hpp"
+#include "orvex_router.grpc.pb.h"
+#include "routing.grpc.pb.h"
+#include "service_settings.hpp"
+#include "socket_address.hpp"
+
+namespace orvex_router_server {
+
+common::Status run(const Args& args) {
+  const auto log = common::logging::logger("orvex_router_server");
+
+  const ServiceSettings settings = service_settings_from(args);
+  static_cast<void>(settings);  // handed to the EV routing service once it plans routes
+
+  // Both services answer every method with UNIMPLEMENTED until their
+  // handlers are built on top of the routing core.
+  orvex_router::OrvexEvRoutingService::CallbackService ev_routing_service;
+  routing::RoutingService::CallbackService map_query_service;
+
+  auto address = parse_socket_address(args.bind);
+  if (!address.ok()) {
+    return std::move(address).error();
+  }
+  log->info("orvex-router-server listening on {}", address->to_string());
+
+  auto server = GrpcServer::start(*address, {&ev_routing_service, &map_query_service});
+  if (!server.ok()) {
+    return std::move(server).error();
+  }
+  (*server)->wait();
+  return common::Error("the gRPC server stopped serving");
+}
+
+}  // namespace orvex_router_server

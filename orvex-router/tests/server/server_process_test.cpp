@@ -1,0 +1,155 @@
+// Runs the server executable as a child process and checks what it prints
+// and how it ends.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "orvex_testing/child_process.hpp"
+#include "orvex_testing/log_line.hpp"
+
+namespace {
+
+using orvex_testing::ChildProcess;
+using orvex_testing::ProcessOptions;
+using orvex_testing::ProcessResult;
+using orvex_testing::run_process;
+using namespace std::chrono_literals;
+
+ProcessOptions server(std::vector<std::string> arguments,
+                      std::map<std::string, std::optional<std::string>> environment = {}) {
+  arguments.insert(arguments.begin(), ORVEX_SERVER_BINARY);
+  return ProcessOptions{std::move(arguments), std::move(environment)};
+}
+
+std::string loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+TEST(ServerProcessTest, HelpExitsWithZero) {
+  const ProcessResult result = run_process(server({"--help"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.standard_output.find("orvex-router gRPC server"), std::string::npos);
+  EXPECT_NE(result.standard_output.find("--spine-min-trip-km"), std::string::npos);
+}
+
+TEST(ServerProcessTest, BadCommandLinesExitWithTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string stderr_mentions;
+  };
+  const Case cases[] = {
+      {{}, "--overlay <OVERLAY>"},
+      {{}, "--graph <GRAPH>"},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "sixty"}, "spine-min-trip-km"},
+      {{"--graph", "g", "--overlay", "o", "--turbo"}, "--turbo"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = run_process(server(c.arguments));
+    EXPECT_EQ(result.exit_status, 2) << result.standard_error;
+    EXPECT_NE(result.standard_error.find(c.stderr_mentions), std::string::npos) << result.standard_error;
+  }
+}
+
+TEST(ServerProcessTest, StartsFromEnvironmentAloneOnTheDefaultAddress) {
+  ChildProcess process(server({}, {{"ORVEX_ROUTER_SPINE_GLOBAL_GRAPH", "graph.bin"},
+                                   {"ORVEX_ROUTER_SPINE_OVERLAY", "overlay.bin"}}));
+  const auto line = process.wait_for_output_line("listening on", 30s);
+  ASSERT_TRUE(line.has_value()) << process.standard_error();
+  const orvex_testing::LogLine expected{"INFO", "orvex_router_server",
+                                        "orvex-router-server listening on [::]:50052"};
+  EXPECT_EQ(orvex_testing::parse_log_line(*line), expected) << *line;
+}
+
+TEST(ServerProcessTest, CommandLineBeatsEnvironmentForTheAddress) {
+  const int env_port = orvex_testing::free_loopback_port();
+  const int flag_port = orvex_testing::free_loopback_port();
+  {
+    ChildProcess process(server({"--graph", "g", "--overlay", "o"},
+                                {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
+    const auto line = process.wait_for_output_line("listening on", 30s);
+    ASSERT_TRUE(line.has_value()) << process.standard_error();
+    EXPECT_NE(line->find("listening on " + loopback(env_port)), std::string::npos) << *line;
+  }
+  {
+    ChildProcess process(server({"--graph", "g", "--overlay", "o", "--bind", loopback(flag_port)},
+                                {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
+    const auto line = process.wait_for_output_line("listening on", 30s);
+    ASSERT_TRUE(line.has_value()) << process.standard_error();
+    EXPECT_NE(line->find("listening on " + loopback(flag_port)), std::string::npos) << *line;
+  }
+}
+
+TEST(ServerProcessTest, HostNameAsBindAddressIsAStartupError) {
+  const ProcessResult result =
+      run_process(server({"--graph", "g", "--overlay", "o", "--bind", "localhost:50052"}));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, "Error: invalid socket address syntax\n");
+  EXPECT_EQ(result.standard_output.find("listening on"), std::string::npos);
+}
+
+// Holds a listening socket on a loopback port so that the server cannot bind it.
+class TakenPort {
+ public:
+  TakenPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(::listen(fd_, 1), 0);
+    socklen_t length = sizeof(address);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  TakenPort(const TakenPort&) = delete;
+  TakenPort& operator=(const TakenPort&) = delete;
+  ~TakenPort() { ::close(fd_); }
+  std::string address() const { return loopback(port_); }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST(ServerProcessTest, PortInUseLogsTheStartLineThenExitsWithOne) {
+  const TakenPort taken;
+  const ProcessResult result =
+      run_process(server({"--graph", "g", "--overlay", "o", "--bind", taken.address()}));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.standard_output.find("orvex-router-server listening on " + taken.address()),
+            std::string::npos)
+      << result.standard_output;
+  EXPECT_NE(result.standard_error.find("Error: serve gRPC on " + taken.address()), std::string::npos)
+      << result.standard_error;
+  EXPECT_NE(result.standard_error.find("Address already in use"), std::string::npos)
+      << result.standard_error;
+}
+
+TEST(ServerProcessTest, LogFilterComesFromTheEnvironment) {
+  // A taken port makes each run end by itself right after the start line
+  // would have been logged.
+  const TakenPort taken;
+  struct Case {
+    std::optional<std::string> filter;
+    bool start_line_expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, true},
+      {"warn", false},
+      {"warn,orvex_router_server=info", true},
+      {"not a filter!", true},  // an invalid filter falls back to "info"
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result =
+        run_process(server({"--graph", "g", "--overlay", "o", "--bind", taken.address()},
+                           {{"ORVEX_ROUTER_LOG", c.filter}}));
+    EXPECT_EQ(result.exit_status, 1) << result.standard_error;
+    const bool logged = result.standard_output.find("listening on") != std::string::npos;
+    EXPECT_EQ(logged, c.start_line_expected) << c.filter.value_or("(unset)");
+  }
+}
+
+}  // namespace
