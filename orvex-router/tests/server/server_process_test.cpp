@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,65 @@ TEST(ServerProcessTest, LogFilterComesFromTheEnvironment) {
     EXPECT_EQ(result.exit_status, 1) << result.standard_error;
     const bool logged = result.standard_output.find("listening on") != std::string::npos;
     EXPECT_EQ(logged, c.start_line_expected) << c.filter.value_or("(unset)");
+  }
+}
+
+// A configuration directory in the temporary folder, removed afterwards.
+class ConfigDirectory {
+ public:
+  ConfigDirectory()
+      : path_(std::filesystem::temp_directory_path() /
+              ("server_process_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::create_directories(path_ / "vehicles");
+  }
+  ConfigDirectory(const ConfigDirectory&) = delete;
+  ConfigDirectory& operator=(const ConfigDirectory&) = delete;
+  ~ConfigDirectory() { std::filesystem::remove_all(path_); }
+
+  void write_vehicle(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / "vehicles" / (name + ".yaml")) << text;
+  }
+  std::string vehicle_path(const std::string& name) const {
+    return (path_ / "vehicles" / (name + ".yaml")).string();
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(ServerProcessTest, VehicleFileChoice) {
+  const ConfigDirectory config;
+  config.write_vehicle("tarnvel", "vehicle_mass_kg: [\n");
+  config.write_vehicle("sprinter", "vehicle_mass_kg: 3500\n");
+  const TakenPort taken;  // a started server ends right after its start line
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string expected_error;  // empty: start-up reaches the listener
+  };
+  const Case cases[] = {
+      {{"--config-dir", config.path()},
+       "Error: parse vehicle YAML " + config.vehicle_path("tarnvel") + "\n\nCaused by:\n"
+       "    end of sequence flow not found at line 2 column 1\n"},
+      {{"--config-dir", config.path(), "--vehicle", "absent"},
+       "Error: read vehicle YAML " + config.vehicle_path("absent") + "\n\nCaused by:\n"
+       "    No such file or directory (errno 2)\n"},
+      {{"--config-dir", config.path(), "--vehicle", "sprinter"}, ""},
+      {{"--config-dir", config.path() + "/nowhere"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"--graph", "g", "--overlay", "o", "--bind", taken.address()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = run_process(server(arguments));
+    EXPECT_EQ(result.exit_status, 1);
+    const bool started = result.standard_output.find("listening on") != std::string::npos;
+    if (c.expected_error.empty()) {
+      EXPECT_TRUE(started) << result.standard_error;
+    } else {
+      EXPECT_FALSE(started);
+      EXPECT_EQ(result.standard_error, c.expected_error);
+    }
   }
 }
 

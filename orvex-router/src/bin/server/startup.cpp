@@ -6,11 +6,17 @@
 #include "routing.grpc.pb.h"
 #include "service_settings.hpp"
 #include "socket_address.hpp"
+#include "vehicle_choice.hpp"
 
 namespace orvex_router_server {
 
 common::Status run(const Args& args) {
   const auto log = common::logging::logger("orvex_router_server");
+
+  auto ev_config = choose_ev_config(args);
+  if (!ev_config.ok()) {
+    return std::move(ev_config).error();
+  }
 
   const ServiceSettings settings = service_settings_from(args);
   static_cast<void>(settings);  // handed to the EV routing service once it plans routes
