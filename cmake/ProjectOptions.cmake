@@ -5,6 +5,10 @@ target_compile_options(orvex_project_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference)
 
+# Costs and energies are specified operation by operation in 32-bit floats:
+# no fused multiply-add contraction on any target, with either compiler.
+add_compile_options(-ffp-contract=off)
+
 if(ORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
