@@ -44,8 +44,7 @@ void store_le(std::byte* bytes, T value) noexcept {
   } else if constexpr (std::is_same_v<T, double>) {
     store_le<std::uint64_t>(bytes, std::bit_cast<std::uint64_t>(value));
   } else {
-    using Unsigned = std::make_unsigned_t<T>;
-    auto raw = static_cast<Unsigned>(value);
+    const auto raw = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
     for (std::size_t i = 0; i < sizeof(T); ++i) {
       bytes[i] = static_cast<std::byte>((raw >> (8 * i)) & 0xFFu);
     }

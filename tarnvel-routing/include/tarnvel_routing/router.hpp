@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "tarnvel_routing/mapped_graph.hpp"
+#include "tarnvel_routing/profile.hpp"
+
+namespace tarnvel_routing {
+
+// The cheapest path found by one search.
+struct RoutePath {
+  std::vector<std::uint32_t> nodes;  // start … end inclusive; [start] when start = end
+  double cost = 0.0;                 // search cost, penalties included
+  std::uint64_t steps = 0;           // heap pops, stale ones included
+};
+
+// Why a search found nothing.
+class RouteFindError {
+ public:
+  enum class Kind { no_route, step_budget };
+
+  static RouteFindError no_route() { return RouteFindError(Kind::no_route, 0); }
+  static RouteFindError step_budget(std::uint64_t max_steps) { return RouteFindError(Kind::step_budget, max_steps); }
+
+  Kind kind() const noexcept { return kind_; }
+  std::uint64_t max_steps() const noexcept { return max_steps_; }
+  // The text shown to users.
+  std::string message() const;
+
+  friend bool operator==(const RouteFindError&, const RouteFindError&) = default;
+
+ private:
+  RouteFindError(Kind kind, std::uint64_t max_steps) : kind_(kind), max_steps_(max_steps) {}
+  Kind kind_;
+  std::uint64_t max_steps_;
+};
+
+using RouteResult = std::variant<RoutePath, RouteFindError>;
+
+// Nodes reachable from one node over edges with access codes 1 … 4, where
+// restricted roads may be used freely: at most 10000 nodes.
+using RestrictedArea = std::unordered_set<std::uint32_t>;
+
+RestrictedArea private_island_from(const MappedGraph& graph, std::uint32_t node);
+
+// Whether an edge from `tail` to `head` touches either restricted area.
+bool edge_is_terminus(const RestrictedArea& start_area, const RestrictedArea& end_area, std::uint32_t tail,
+                      std::uint32_t head);
+
+// The cheapest path from `start` to `end` (both < node count) under the
+// profile's costs, the access rules and the graph's turn restrictions,
+// within `max_steps` heap pops. `approach` is the OSM id of the node the
+// vehicle comes from when it reaches `start`, if known. The strategy is
+// chosen by the restriction lists the graph carries.
+RouteResult find_route_with_approach(const MappedGraph& graph, std::uint32_t start, std::uint32_t end,
+                                     const RoutingProfile& profile, std::uint64_t max_steps,
+                                     std::optional<std::int64_t> approach);
+
+}  // namespace tarnvel_routing

@@ -1,0 +1,123 @@
+#include "search_rules.hpp"
+
+#include <cmath>
+
+#include "common/haversine.hpp"
+
+namespace tarnvel_routing::search {
+namespace {
+
+constexpr double kTurnBackPenalty = 500.0;
+constexpr double kTurnBackThresholdDeg = 150.0;
+constexpr double kRestrictedPenaltyFactor = 9.0;
+constexpr double kRadToDeg = 57.29577951308232;
+
+// The estimate exactly as the profile defines it, evaluated in 64-bit floats.
+double estimate(const HeuristicTerms& terms, double metres) {
+  switch (terms.kind) {
+    case HeuristicTerms::Kind::ev:
+      return metres * terms.energy_per_km / 1000.0 + metres * terms.time_weight / terms.speed_ms;
+    case HeuristicTerms::Kind::car_shortest:
+      return metres;
+    case HeuristicTerms::Kind::car_fastest:
+      return metres / terms.speed_ms;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+HeuristicTerms HeuristicTerms::of(const RoutingProfile& profile) {
+  HeuristicTerms terms;
+  if (const auto* ev = std::get_if<EvProfile>(&profile)) {
+    terms.kind = Kind::ev;
+    terms.energy_per_km = 0.08 * static_cast<double>(ev->base_consumption_wh_per_km);
+    terms.time_weight = static_cast<double>(ev->time_weight);
+    terms.speed_ms = static_cast<double>(ev->top_speed_kmh) / 3.6;
+    return terms;
+  }
+  const auto& car = std::get<CarProfile>(profile);
+  terms.kind = car.shortest ? Kind::car_shortest : Kind::car_fastest;
+  terms.speed_ms = car.max_speed_ms();
+  return terms;
+}
+
+ProfileEdge profile_edge(const EdgeInfo& edge) {
+  ProfileEdge attributes;
+  attributes.highway = edge.highway;
+  attributes.max_speed_kmh = edge.max_speed_kmh;
+  attributes.toll = edge.toll;
+  attributes.country = edge.country;
+  attributes.length_m = edge.length_m;
+  attributes.elevation_from_m = edge.elevation_from_m;
+  attributes.elevation_to_m = edge.elevation_to_m;
+  attributes.has_elevation = edge.has_elevation;
+  return attributes;
+}
+
+SearchRules::SearchRules(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t start,
+                         std::uint32_t end)
+    : graph_(graph),
+      profile_(profile),
+      start_area_(private_island_from(graph, start)),
+      end_area_(private_island_from(graph, end)),
+      heuristic_terms_(HeuristicTerms::of(profile)) {}
+
+std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
+  const ProfileEdge attributes = profile_edge(edge);
+  const float cost = std::visit([&attributes](const auto& p) { return p.compute_cost_inline(attributes); }, profile_);
+  if (cost >= kImpassableCost) {
+    return std::nullopt;
+  }
+  return cost;
+}
+
+double SearchRules::heuristic(std::uint32_t node, std::uint32_t target) const {
+  const auto [lat1, lon1] = graph_.node_lat_lon(node);
+  const auto [lat2, lon2] = graph_.node_lat_lon(target);
+  const double metres = common::haversine_m(lat1, lon1, lat2, lon2);
+  return estimate(heuristic_terms_, metres);
+}
+
+std::optional<double> SearchRules::access_penalty(std::uint32_t tail, std::uint32_t head, std::uint8_t access,
+                                                  float cost) const {
+  if (access == 0) {
+    return 0.0;
+  }
+  if (access >= 5) {
+    return std::nullopt;
+  }
+  const bool terminus = edge_is_terminus(start_area_, end_area_, tail, head);
+  if (access == 4) {
+    return terminus ? std::optional<double>(0.0) : std::nullopt;
+  }
+  return terminus ? 0.0 : kRestrictedPenaltyFactor * static_cast<double>(cost);
+}
+
+double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b) {
+  const auto [lat_a, lon_a] = graph.node_lat_lon(a);
+  const auto [lat_b, lon_b] = graph.node_lat_lon(b);
+  const double phi1 = static_cast<double>(lat_a) * common::kDegToRad;
+  const double phi2 = static_cast<double>(lat_b) * common::kDegToRad;
+  const double lambda1 = static_cast<double>(lon_a) * common::kDegToRad;
+  const double lambda2 = static_cast<double>(lon_b) * common::kDegToRad;
+  const double delta_lambda = lambda2 - lambda1;
+  const double bearing = std::atan2(std::sin(delta_lambda) * std::cos(phi2),
+                                    std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta_lambda));
+  return std::fmod(bearing * kRadToDeg + 360.0, 360.0);
+}
+
+double SearchRules::turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const {
+  if (graph_.out_edges(via).size() < 3) {
+    return 0.0;
+  }
+  const double incoming = initial_bearing_deg(graph_, previous, via);
+  const double outgoing = initial_bearing_deg(graph_, via, next);
+  double delta = std::fmod(std::abs(incoming - outgoing), 360.0);
+  if (delta > 180.0) {
+    delta = 360.0 - delta;
+  }
+  return delta > kTurnBackThresholdDeg ? kTurnBackPenalty : 0.0;
+}
+
+}  // namespace tarnvel_routing::search

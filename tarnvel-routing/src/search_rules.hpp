@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "tarnvel_routing/mapped_graph.hpp"
+#include "tarnvel_routing/profile.hpp"
+#include "tarnvel_routing/router.hpp"
+
+namespace tarnvel_routing::search {
+
+inline constexpr double kUnreached = std::numeric_limits<double>::max();
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// The numbers the A* estimate needs from a profile.
+struct HeuristicTerms {
+  enum class Kind { ev, car_shortest, car_fastest };
+  Kind kind = Kind::ev;
+  double energy_per_km = 0.0;  // EV: 0.08 × base consumption
+  double time_weight = 0.0;    // EV
+  double speed_ms = 1.0;       // EV: top speed; car: fastest class speed
+
+  static HeuristicTerms of(const RoutingProfile& profile);
+};
+
+// The profile's view of an edge.
+ProfileEdge profile_edge(const EdgeInfo& edge);
+
+// The rules every strategy shares: edge costs from the profile, the A*
+// estimate, the restricted-access admission and the turn-back penalty.
+class SearchRules {
+ public:
+  SearchRules(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t start, std::uint32_t end);
+
+  const MappedGraph& graph() const noexcept { return graph_; }
+
+  // The profile's cost of an edge, or nullopt when the edge is closed.
+  std::optional<float> open_edge_cost(const EdgeInfo& edge) const;
+
+  // Estimated cost from `node` to `target`.
+  double heuristic(std::uint32_t node, std::uint32_t target) const;
+
+  // The access penalty of an edge from `tail` to `head` with the given
+  // access code and cost, or nullopt when the edge may not be used.
+  std::optional<double> access_penalty(std::uint32_t tail, std::uint32_t head, std::uint8_t access,
+                                       float cost) const;
+
+  // 500 when the turn from `previous` over `via` to `next` bends back by
+  // more than 150 degrees at a node with three or more outgoing edges.
+  double turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const;
+
+ private:
+  const MappedGraph& graph_;
+  const RoutingProfile& profile_;
+  RestrictedArea start_area_;
+  RestrictedArea end_area_;
+  HeuristicTerms heuristic_terms_;
+};
+
+// Initial bearing from node a to node b in degrees, in [0, 360).
+double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b);
+
+}  // namespace tarnvel_routing::search

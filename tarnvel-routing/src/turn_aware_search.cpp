@@ -1,0 +1,163 @@
+#include "turn_aware_search.hpp"
+
+#include <algorithm>
+#include <queue>
+#include <vector>
+
+#include "stamped_array.hpp"
+
+namespace tarnvel_routing::search {
+namespace {
+
+// The best cost of a state and the state it was reached from. A state
+// (v, e) is stored under its incoming edge e, whose head is v; the start
+// state without an incoming edge uses the extra slot at the end.
+struct EdgeLabel {
+  double cost = kUnreached;
+  std::uint32_t pred_node = kNone;
+  std::uint32_t pred_edge = kNone;
+};
+
+struct QueueEntry {
+  double f;
+  double g;
+  std::uint32_t node;
+  std::uint32_t edge;  // incoming edge, kNone at the start
+};
+
+// Min-heap on f; entries with equal f come out in the heap's own order.
+struct LaterEstimate {
+  bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.f > b.f; }
+};
+
+class TurnAwareSearch {
+ public:
+  TurnAwareSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
+                  std::optional<std::int64_t> approach, StampedArray<EdgeLabel>& labels)
+      : rules_(rules),
+        graph_(rules.graph()),
+        start_(start),
+        end_(end),
+        approach_(approach),
+        labels_(labels),
+        start_slot_(graph_.edge_count()),
+        has_triples_(!graph_.restriction_triples().empty()) {
+    labels_.reset(static_cast<std::size_t>(graph_.edge_count()) + 1);
+  }
+
+  RouteResult run(std::uint64_t max_steps) {
+    std::uint32_t initial_edge = kNone;
+    if (approach_) {
+      initial_edge = graph_.incoming_edge_idx_from_source_osm(start_, *approach_).value_or(kNone);
+    }
+    labels_.set(slot(initial_edge), EdgeLabel{0.0, kNone, kNone});
+    queue_.push({rules_.heuristic(start_, end_), 0.0, start_, initial_edge});
+
+    std::uint64_t steps = 0;
+    while (true) {
+      if (queue_.empty()) {
+        return RouteFindError::no_route();
+      }
+      if (steps == max_steps) {
+        return RouteFindError::step_budget(max_steps);
+      }
+      const QueueEntry entry = queue_.top();
+      queue_.pop();
+      ++steps;
+      if (is_stale(entry)) {
+        continue;
+      }
+      if (entry.node == end_) {
+        return RoutePath{path_to(entry.edge), entry.g, steps};
+      }
+      relax_from(entry);
+    }
+  }
+
+ private:
+  std::size_t slot(std::uint32_t edge) const { return edge == kNone ? start_slot_ : edge; }
+
+  bool is_stale(const QueueEntry& entry) const {
+    if (!labels_.has(slot(entry.edge))) {
+      return entry.g > kUnreached;
+    }
+    return entry.g > labels_.get_or(slot(entry.edge), EdgeLabel{}).cost + 1e-9;
+  }
+
+  bool turn_is_forbidden(std::uint32_t incoming, std::uint32_t previous, std::uint32_t u, std::uint32_t edge,
+                         std::uint32_t v) const {
+    if (incoming == kNone) {
+      return approach_ && u == start_ && has_triples_ &&
+             graph_.has_restriction_triple(*approach_, graph_.node_osm_id(u), graph_.node_osm_id(v));
+    }
+    if (graph_.has_restriction_pair(incoming, edge)) {
+      return true;
+    }
+    return has_triples_ &&
+           graph_.has_restriction_triple(graph_.node_osm_id(previous), graph_.node_osm_id(u), graph_.node_osm_id(v));
+  }
+
+  void relax_from(const QueueEntry& entry) {
+    const std::uint32_t u = entry.node;
+    const std::uint32_t incoming = entry.edge;
+    const std::uint32_t previous = incoming == kNone ? kNone : graph_.edge_tail(incoming);
+    for (const std::uint32_t edge : graph_.out_edges(u)) {
+      const EdgeInfo info = graph_.edge(edge);
+      const std::uint32_t v = info.target;
+      const std::optional<float> cost = rules_.open_edge_cost(info);
+      if (!cost || turn_is_forbidden(incoming, previous, u, edge, v)) {
+        continue;
+      }
+      const std::optional<double> penalty = rules_.access_penalty(u, v, info.access, *cost);
+      if (!penalty) {
+        continue;
+      }
+      const double turn = incoming == kNone ? 0.0 : rules_.turn_back_penalty(previous, u, v);
+      const double candidate = entry.g + static_cast<double>(*cost) + *penalty + turn;
+      const bool labelled = labels_.has(edge);
+      const bool accept = labelled ? candidate < labels_.get_or(edge, EdgeLabel{}).cost - 1e-12
+                                   : candidate < kUnreached;
+      if (accept) {
+        labels_.set(edge, EdgeLabel{candidate, u, incoming});
+        queue_.push({candidate + rules_.heuristic(v, end_), candidate, v, edge});
+      }
+    }
+  }
+
+  // Nodes from start to end, walking back from the end state.
+  std::vector<std::uint32_t> path_to(std::uint32_t final_edge) const {
+    std::vector<std::uint32_t> nodes;
+    std::uint32_t node = end_;
+    std::uint32_t edge = final_edge;
+    const std::size_t limit = static_cast<std::size_t>(graph_.edge_count()) + 1;
+    while (node != start_ && node != kNone && nodes.size() <= limit) {
+      nodes.push_back(node);
+      const EdgeLabel label = labels_.get_or(slot(edge), EdgeLabel{});
+      node = label.pred_node;
+      edge = label.pred_edge;
+    }
+    nodes.push_back(start_);
+    std::reverse(nodes.begin(), nodes.end());
+    return nodes;
+  }
+
+  const SearchRules& rules_;
+  const MappedGraph& graph_;
+  std::uint32_t start_;
+  std::uint32_t end_;
+  std::optional<std::int64_t> approach_;
+  StampedArray<EdgeLabel>& labels_;
+  std::size_t start_slot_;
+  bool has_triples_;
+  std::priority_queue<QueueEntry, std::vector<QueueEntry>, LaterEstimate> queue_;
+};
+
+}  // namespace
+
+RouteResult turn_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
+                              std::uint64_t max_steps, std::optional<std::int64_t> approach) {
+  thread_local StampedArray<EdgeLabel> labels;
+  return TurnAwareSearch(rules, start, end, approach, labels).run(max_steps);
+}
+
+}  // namespace tarnvel_routing::search

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "search_rules.hpp"
+
+namespace tarnvel_routing::search {
+
+// A* over (node, incoming edge) states: honours restriction pairs and
+// triples, the approach to the start and the turn-back penalty.
+RouteResult turn_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
+                              std::uint64_t max_steps, std::optional<std::int64_t> approach);
+
+}  // namespace tarnvel_routing::search
