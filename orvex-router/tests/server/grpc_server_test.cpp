@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "orvex_router.grpc.pb.h"
+#include "orvex_router/ev_routing_grpc_service.hpp"
+#include "orvex_router/map_query_grpc_service.hpp"
 #include "routing.grpc.pb.h"
 
 namespace orvex_router_server {
@@ -79,8 +81,8 @@ class GrpcServerTest : public ::testing::Test {
     return bytes;
   }
 
-  orvex_router::OrvexEvRoutingService::CallbackService ev_routing_;
-  routing::RoutingService::CallbackService map_query_;
+  orvex_router::EvRoutingGrpcService ev_routing_;
+  orvex_router::MapQueryGrpcService map_query_;
   std::unique_ptr<GrpcServer> server_;
   std::shared_ptr<grpc::Channel> channel_;
 };

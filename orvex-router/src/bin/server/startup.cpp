@@ -2,8 +2,8 @@
 
 #include "common/logging.hpp"
 #include "grpc_server.hpp"
-#include "orvex_router.grpc.pb.h"
-#include "routing.grpc.pb.h"
+#include "orvex_router/ev_routing_grpc_service.hpp"
+#include "orvex_router/map_query_grpc_service.hpp"
 #include "service_settings.hpp"
 #include "socket_address.hpp"
 #include "vehicle_choice.hpp"
@@ -21,10 +21,10 @@ common::Status run(const Args& args) {
   const ServiceSettings settings = service_settings_from(args);
   static_cast<void>(settings);  // handed to the EV routing service once it plans routes
 
-  // Both services answer every method with UNIMPLEMENTED until their
-  // handlers are built on top of the routing core.
-  orvex_router::OrvexEvRoutingService::CallbackService ev_routing_service;
-  routing::RoutingService::CallbackService map_query_service;
+  // Both services decode every request; the methods whose handlers are not
+  // built yet on top of the routing core answer UNIMPLEMENTED.
+  orvex_router::EvRoutingGrpcService ev_routing_service;
+  orvex_router::MapQueryGrpcService map_query_service;
 
   auto address = parse_socket_address(args.bind);
   if (!address.ok()) {

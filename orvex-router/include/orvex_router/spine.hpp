@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "common/result.hpp"
+#include "routing_store/charger_record.hpp"
+#include "spine_overlay/overlay.hpp"
+#include "tarnvel_routing/mapped_graph.hpp"
+
+namespace orvex_router {
+
+// Everything the planners route over: the global road graph, the spine
+// overlay built for it, and the charger records. Loaded once at start and
+// shared read-only.
+class SpineRoutingContext {
+ public:
+  // Opens the graph and the overlay; without a charger file the context
+  // has no chargers and charging stops are not planned.
+  static common::Result<SpineRoutingContext> load(const std::filesystem::path& graph_path,
+                                                  const std::filesystem::path& overlay_path);
+  static common::Result<SpineRoutingContext> load_with_chargers(
+      const std::filesystem::path& graph_path, const std::filesystem::path& overlay_path,
+      const std::optional<std::filesystem::path>& charger_path);
+
+  SpineRoutingContext(tarnvel_routing::MappedGraph graph, spine_overlay::SpineOverlay overlay,
+                      std::vector<routing_store::ChargerRecord> chargers)
+      : graph_(std::move(graph)), overlay_(std::move(overlay)), chargers_(std::move(chargers)) {}
+
+  const tarnvel_routing::MappedGraph& graph() const noexcept { return graph_; }
+  const spine_overlay::SpineOverlay& overlay() const noexcept { return overlay_; }
+  const std::vector<routing_store::ChargerRecord>& chargers() const noexcept { return chargers_; }
+
+ private:
+  tarnvel_routing::MappedGraph graph_;
+  spine_overlay::SpineOverlay overlay_;
+  std::vector<routing_store::ChargerRecord> chargers_;
+};
+
+}  // namespace orvex_router

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/result.hpp"
+#include "orvex_router/spine.hpp"
+#include "tarnvel_routing/profile.hpp"
+
+namespace orvex_router {
+
+// One planned leg.
+struct DistanceRouteResult {
+  std::vector<std::int64_t> osm_ids;
+  std::vector<std::uint32_t> path;
+  double distance_m = 0.0;
+  double cost = 0.0;
+  double energy_wh = 0.0;
+  double time_s = 0.0;
+};
+
+// Where a leg starts or ends: a coordinate, and the graph node already
+// resolved for it, if any.
+struct LegEndpoint {
+  double lat = 0.0;
+  double lon = 0.0;
+  std::optional<std::uint32_t> node_hint;
+};
+
+inline constexpr double kSnapRadiusM = 5000.0;
+inline constexpr double kDirectSearchLimitKm = 80.0;
+inline constexpr std::uint64_t kDirectSearchMaxSteps = 2'000'000;
+
+// Plans one leg spine first: the route over the skeleton is always tried;
+// for trips under 80 km a direct search is tried too, and the cheaper
+// answer wins (the spine route on a tie). `spine_min_trip_km` is the
+// configured setting, carried but not used here.
+common::Result<DistanceRouteResult> plan_route_extras_with_hints(const tarnvel_routing::RoutingProfile& profile,
+                                                                 std::uint64_t spine_max_steps,
+                                                                 const SpineRoutingContext* context,
+                                                                 const LegEndpoint& start, const LegEndpoint& end,
+                                                                 double spine_min_trip_km);
+
+}  // namespace orvex_router

@@ -1,0 +1,96 @@
+#include "orvex_router/spine_plan.hpp"
+
+#include <cmath>
+
+#include "common/haversine.hpp"
+#include "spine_overlay/path_metrics.hpp"
+#include "spine_overlay/route.hpp"
+#include "spine_overlay/stitch.hpp"
+#include "tarnvel_routing/router.hpp"
+
+namespace orvex_router {
+namespace {
+
+using tarnvel_routing::MappedGraph;
+using tarnvel_routing::RoutingProfile;
+
+std::optional<std::uint32_t> resolve(const MappedGraph& graph, const LegEndpoint& endpoint) {
+  if (endpoint.node_hint) {
+    return endpoint.node_hint;
+  }
+  return spine_overlay::snap_global_routable(graph, endpoint.lat, endpoint.lon, kSnapRadiusM);
+}
+
+common::Result<DistanceRouteResult> spine_attempt(const RoutingProfile& profile, std::uint64_t max_steps,
+                                                  const SpineRoutingContext& context, const LegEndpoint& start,
+                                                  const LegEndpoint& end) {
+  const auto start_node = resolve(context.graph(), start);
+  if (!start_node) {
+    return common::Error("spine-first: no routable global-graph node within 5000 m of start");
+  }
+  const auto end_node = resolve(context.graph(), end);
+  if (!end_node) {
+    return common::Error("spine-first: no routable global-graph node within 5000 m of end");
+  }
+  auto route = spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *start_node,
+                                                     *end_node, max_steps);
+  if (!route.ok()) {
+    return std::move(route).error();
+  }
+  return DistanceRouteResult{std::move(route->osm_ids), std::move(route->path), route->distance_m,
+                             route->cost,                route->energy_wh,        route->time_s};
+}
+
+common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile, const SpineRoutingContext& context,
+                                                   const LegEndpoint& start, const LegEndpoint& end) {
+  const MappedGraph& graph = context.graph();
+  const auto start_node = resolve(graph, start);
+  if (!start_node) {
+    return common::Error("direct A*: no routable node near start");
+  }
+  const auto end_node = resolve(graph, end);
+  if (!end_node) {
+    return common::Error("direct A*: no routable node near end");
+  }
+  auto found = tarnvel_routing::find_route_with_approach(graph, *start_node, *end_node, profile,
+                                                         kDirectSearchMaxSteps, std::nullopt);
+  if (const auto* error = std::get_if<tarnvel_routing::RouteFindError>(&found)) {
+    return common::Error("direct A*: " + error->message());
+  }
+  auto& path = std::get<tarnvel_routing::RoutePath>(found);
+  DistanceRouteResult result;
+  result.osm_ids = spine_overlay::osm_ids_of(graph, path.nodes);
+  result.distance_m = spine_overlay::graph_path_length_m_pub(graph, path.nodes);
+  result.cost = path.cost;
+  result.energy_wh = spine_overlay::leg_energy(graph, path.nodes, profile);
+  result.time_s = spine_overlay::graph_path_travel_time_s(graph, path.nodes, profile);
+  result.path = std::move(path.nodes);
+  return result;
+}
+
+}  // namespace
+
+common::Result<DistanceRouteResult> plan_route_extras_with_hints(const RoutingProfile& profile,
+                                                                 std::uint64_t spine_max_steps,
+                                                                 const SpineRoutingContext* context,
+                                                                 const LegEndpoint& start, const LegEndpoint& end,
+                                                                 double /*spine_min_trip_km*/) {
+  if (context == nullptr) {
+    return common::Error("no spine routing context loaded (--spine-global-graph + --spine-overlay required)");
+  }
+  const double trip_km = common::haversine_m(start.lat, start.lon, end.lat, end.lon) / 1000.0;
+  auto spine = spine_attempt(profile, spine_max_steps, *context, start, end);
+  if (trip_km >= kDirectSearchLimitKm || std::isnan(trip_km)) {
+    return spine;
+  }
+  auto direct = direct_attempt(profile, *context, start, end);
+  if (!direct.ok()) {
+    return spine;
+  }
+  if (!spine.ok() || direct->cost < spine->cost) {
+    return direct;
+  }
+  return spine;
+}
+
+}  // namespace orvex_router

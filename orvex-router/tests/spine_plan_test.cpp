@@ -1,0 +1,134 @@
+#include "orvex_router/spine_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include "spine_overlay/overlay_writer.hpp"
+#include "tarnvel_routing/router.hpp"
+#include "tarnvel_routing/test_graph.hpp"
+
+namespace orvex_router {
+namespace {
+
+using tarnvel_routing::CarProfile;
+using tarnvel_routing::MappedGraph;
+using tarnvel_routing::RoutingProfile;
+using tarnvel_routing::test_graph::BuiltTestGraph;
+using tarnvel_routing::test_graph::TestGraph;
+
+const RoutingProfile kShortest = CarProfile::with_builtin_tables("shortest", true);
+constexpr double kMetreLat = 1.0 / 111194.92664455873;
+
+// s and t joined two ways of equal length: over a, and over b (the
+// skeleton, a cluster of its own). Far in the north, f and g, 100 km apart, joined
+// by one long road; q is a lone point 6 km south of s.
+struct Plan {
+  BuiltTestGraph built;
+  SpineRoutingContext context;
+
+  LegEndpoint at(const char* name) const {
+    const auto position = context.graph().node_lat_lon(built.node(name));
+    return {position.lat, position.lon, std::nullopt};
+  }
+  std::uint32_t node(const char* name) const { return built.node(name); }
+};
+
+Plan make_plan(bool with_skeleton) {
+  TestGraph map;
+  map.node("q", 47.0 - 6000 * kMetreLat, 9.0)
+      .node("s", 47.0, 9.0)
+      .node("a", 47.0 + 100 * kMetreLat, 9.0)
+      .node("b", 47.0 + 50 * kMetreLat, 9.002)
+      .node("t", 47.0 + 200 * kMetreLat, 9.0)
+      .node("f", 47.5, 9.0)
+      .node("g", 47.5 + 100000 * kMetreLat, 9.0)
+      .road("sat", {.highway = "primary", .length_m = 100.0F})
+      .road("sb", {.highway = "primary", .length_m = 150.0F})
+      .road("bt", {.highway = "primary", .length_m = 50.0F})
+      .road("fg", {.highway = "primary", .length_m = 100000.0F})
+      .road("tf", {.highway = "primary", .length_m = 55000.0F});
+  BuiltTestGraph built = map.build();
+  auto graph = MappedGraph::from_bytes(built.image.bytes, "plan test");
+  EXPECT_TRUE(graph.ok());
+  spine_overlay::OverlayContents contents;
+  contents.graph = {graph->node_count(), graph->edge_count()};
+  contents.clusters = {{47.0F, 9.0F, {}, {}}};
+  if (with_skeleton) {
+    contents.clusters[0].members = {built.node("b")};
+  }
+  auto overlay = spine_overlay::SpineOverlay::from_bytes(spine_overlay::OverlayWriter(contents).bytes(), contents.graph);
+  EXPECT_TRUE(overlay.ok());
+  return Plan{std::move(built), SpineRoutingContext(std::move(graph).value(), std::move(overlay).value(), {})};
+}
+
+common::Result<DistanceRouteResult> plan(const Plan& p, LegEndpoint start, LegEndpoint end) {
+  return plan_route_extras_with_hints(kShortest, 30'000'000, &p.context, start, end, 60.0);
+}
+
+TEST(SpinePlanTest, EqualCostsReturnTheSpineRoute) {
+  const Plan p = make_plan(true);
+  // The direct search alone takes the way over a …
+  const auto direct = tarnvel_routing::find_route_with_approach(p.context.graph(), p.node("s"), p.node("t"), kShortest,
+                                                                1000, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<tarnvel_routing::RoutePath>(direct));
+  ASSERT_EQ(std::get<tarnvel_routing::RoutePath>(direct).nodes,
+            (std::vector<std::uint32_t>{p.node("s"), p.node("a"), p.node("t")}));
+  // … but at the same cost the answer is the skeleton's way over b.
+  auto result = plan(p, p.at("s"), p.at("t"));
+  ASSERT_TRUE(result.ok()) << common::to_string(result.error());
+  EXPECT_EQ(result->path, (std::vector<std::uint32_t>{p.node("s"), p.node("b"), p.node("t")}));
+  EXPECT_EQ(result->cost, 200.0);
+  EXPECT_EQ(result->distance_m, 200.0);
+  EXPECT_EQ(result->osm_ids.size(), 3u);
+}
+
+TEST(SpinePlanTest, ShortTripFallsBackToTheDirectRoute) {
+  const Plan p = make_plan(false);  // no skeleton: the spine attempt fails
+  auto result = plan(p, p.at("s"), p.at("t"));
+  ASSERT_TRUE(result.ok()) << common::to_string(result.error());
+  EXPECT_EQ(result->path, (std::vector<std::uint32_t>{p.node("s"), p.node("a"), p.node("t")}));
+  EXPECT_GT(result->time_s, 0.0);
+}
+
+TEST(SpinePlanTest, LongTripIsSpineOnly) {
+  const Plan p = make_plan(false);
+  // f and g are 100 km apart and joined by a road, but only the spine is
+  // tried from 80 km on, and it has no skeleton.
+  auto result = plan(p, p.at("f"), p.at("g"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(common::to_string(result.error()), "no skeleton node near start (searched up to 150 km)");
+}
+
+TEST(SpinePlanTest, SnappingFailures) {
+  const Plan p = make_plan(true);
+  const LegEndpoint lone = p.at("q");  // 6 km from the nearest road
+  struct Case {
+    LegEndpoint start;
+    LegEndpoint end;
+    std::string error;
+  };
+  const Case cases[] = {
+      {lone, p.at("t"), "spine-first: no routable global-graph node within 5000 m of start"},
+      {p.at("s"), lone, "spine-first: no routable global-graph node within 5000 m of end"},
+      {lone, {48.5, 9.0, std::nullopt}, "spine-first: no routable global-graph node within 5000 m of start"},
+  };
+  for (const Case& c : cases) {
+    auto result = plan(p, c.start, c.end);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(common::to_string(result.error()), c.error);
+  }
+  EXPECT_EQ(common::to_string(
+                plan_route_extras_with_hints(kShortest, 1000, nullptr, p.at("s"), p.at("t"), 60.0).error()),
+            "no spine routing context loaded (--spine-global-graph + --spine-overlay required)");
+}
+
+TEST(SpinePlanTest, HintsReplaceSnapping) {
+  const Plan p = make_plan(true);
+  LegEndpoint start = p.at("q");
+  start.node_hint = p.node("s");
+  auto result = plan(p, start, p.at("t"));
+  ASSERT_TRUE(result.ok()) << common::to_string(result.error());
+  EXPECT_EQ(result->path.front(), p.node("s"));
+}
+
+}  // namespace
+}  // namespace orvex_router
