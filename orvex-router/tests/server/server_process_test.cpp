@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
 #include "orvex_testing/child_process.hpp"
+#include "routing.grpc.pb.h"
 #include "orvex_testing/log_line.hpp"
+#include "spine_overlay/overlay_writer.hpp"
+#include "tarnvel_routing/test_graph.hpp"
 
 namespace {
 
@@ -31,14 +37,45 @@ ProcessOptions server(std::vector<std::string> arguments,
 
 std::string loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
 
-TEST(ServerProcessTest, HelpExitsWithZero) {
+// A small graph and its overlay on disk, shared by the tests of the suite.
+class ServerProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory() = std::filesystem::temp_directory_path() / ("server_process_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory());
+    using tarnvel_routing::test_graph::TestGraph;
+    const auto built = TestGraph::from_ascii("a-b-c").road("abc", {.highway = "primary"}).build();
+    built.write_to(directory(), "sample.graph");
+    spine_overlay::OverlayContents contents;
+    contents.graph = {3, 4};
+    contents.clusters = {{47.0F, 9.0F, {0, 1, 2}, {}}};
+    ASSERT_TRUE(spine_overlay::OverlayWriter(contents).write(directory() / "sample.overlay").ok());
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(directory()); }
+
+  static std::filesystem::path& directory() {
+    static std::filesystem::path path;
+    return path;
+  }
+  static std::string graph_path() { return (directory() / "sample.graph").string(); }
+  static std::string overlay_path() { return (directory() / "sample.overlay").string(); }
+  // The two required options, naming the files above.
+  static std::vector<std::string> data_options() { return {"--graph", graph_path(), "--overlay", overlay_path()}; }
+  static std::vector<std::string> with_data(std::vector<std::string> more) {
+    std::vector<std::string> arguments = data_options();
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  }
+};
+
+TEST_F(ServerProcessTest, HelpExitsWithZero) {
   const ProcessResult result = run_process(server({"--help"}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_NE(result.standard_output.find("orvex-router gRPC server"), std::string::npos);
   EXPECT_NE(result.standard_output.find("--spine-min-trip-km"), std::string::npos);
 }
 
-TEST(ServerProcessTest, BadCommandLinesExitWithTwo) {
+TEST_F(ServerProcessTest, BadCommandLinesExitWithTwo) {
   struct Case {
     std::vector<std::string> arguments;
     std::string stderr_mentions;
@@ -56,9 +93,9 @@ TEST(ServerProcessTest, BadCommandLinesExitWithTwo) {
   }
 }
 
-TEST(ServerProcessTest, StartsFromEnvironmentAloneOnTheDefaultAddress) {
-  ChildProcess process(server({}, {{"ORVEX_ROUTER_SPINE_GLOBAL_GRAPH", "graph.bin"},
-                                   {"ORVEX_ROUTER_SPINE_OVERLAY", "overlay.bin"}}));
+TEST_F(ServerProcessTest, StartsFromEnvironmentAloneOnTheDefaultAddress) {
+  ChildProcess process(server({}, {{"ORVEX_ROUTER_SPINE_GLOBAL_GRAPH", graph_path()},
+                                   {"ORVEX_ROUTER_SPINE_OVERLAY", overlay_path()}}));
   const auto line = process.wait_for_output_line("listening on", 30s);
   ASSERT_TRUE(line.has_value()) << process.standard_error();
   const orvex_testing::LogLine expected{"INFO", "orvex_router_server",
@@ -66,18 +103,17 @@ TEST(ServerProcessTest, StartsFromEnvironmentAloneOnTheDefaultAddress) {
   EXPECT_EQ(orvex_testing::parse_log_line(*line), expected) << *line;
 }
 
-TEST(ServerProcessTest, CommandLineBeatsEnvironmentForTheAddress) {
+TEST_F(ServerProcessTest, CommandLineBeatsEnvironmentForTheAddress) {
   const int env_port = orvex_testing::free_loopback_port();
   const int flag_port = orvex_testing::free_loopback_port();
   {
-    ChildProcess process(server({"--graph", "g", "--overlay", "o"},
-                                {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
+    ChildProcess process(server(data_options(), {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
     const auto line = process.wait_for_output_line("listening on", 30s);
     ASSERT_TRUE(line.has_value()) << process.standard_error();
     EXPECT_NE(line->find("listening on " + loopback(env_port)), std::string::npos) << *line;
   }
   {
-    ChildProcess process(server({"--graph", "g", "--overlay", "o", "--bind", loopback(flag_port)},
+    ChildProcess process(server(with_data({"--bind", loopback(flag_port)}),
                                 {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
     const auto line = process.wait_for_output_line("listening on", 30s);
     ASSERT_TRUE(line.has_value()) << process.standard_error();
@@ -85,9 +121,9 @@ TEST(ServerProcessTest, CommandLineBeatsEnvironmentForTheAddress) {
   }
 }
 
-TEST(ServerProcessTest, HostNameAsBindAddressIsAStartupError) {
+TEST_F(ServerProcessTest, HostNameAsBindAddressIsAStartupError) {
   const ProcessResult result =
-      run_process(server({"--graph", "g", "--overlay", "o", "--bind", "localhost:50052"}));
+      run_process(server(with_data({"--bind", "localhost:50052"})));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_error, "Error: invalid socket address syntax\n");
   EXPECT_EQ(result.standard_output.find("listening on"), std::string::npos);
@@ -116,10 +152,10 @@ class TakenPort {
   int port_ = 0;
 };
 
-TEST(ServerProcessTest, PortInUseLogsTheStartLineThenExitsWithOne) {
+TEST_F(ServerProcessTest, PortInUseLogsTheStartLineThenExitsWithOne) {
   const TakenPort taken;
   const ProcessResult result =
-      run_process(server({"--graph", "g", "--overlay", "o", "--bind", taken.address()}));
+      run_process(server(with_data({"--bind", taken.address()})));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(result.standard_output.find("orvex-router-server listening on " + taken.address()),
             std::string::npos)
@@ -130,7 +166,7 @@ TEST(ServerProcessTest, PortInUseLogsTheStartLineThenExitsWithOne) {
       << result.standard_error;
 }
 
-TEST(ServerProcessTest, LogFilterComesFromTheEnvironment) {
+TEST_F(ServerProcessTest, LogFilterComesFromTheEnvironment) {
   // A taken port makes each run end by itself right after the start line
   // would have been logged.
   const TakenPort taken;
@@ -146,8 +182,7 @@ TEST(ServerProcessTest, LogFilterComesFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     const ProcessResult result =
-        run_process(server({"--graph", "g", "--overlay", "o", "--bind", taken.address()},
-                           {{"ORVEX_ROUTER_LOG", c.filter}}));
+        run_process(server(with_data({"--bind", taken.address()}), {{"ORVEX_ROUTER_LOG", c.filter}}));
     EXPECT_EQ(result.exit_status, 1) << result.standard_error;
     const bool logged = result.standard_output.find("listening on") != std::string::npos;
     EXPECT_EQ(logged, c.start_line_expected) << c.filter.value_or("(unset)");
@@ -179,7 +214,7 @@ class ConfigDirectory {
   std::filesystem::path path_;
 };
 
-TEST(ServerProcessTest, VehicleFileChoice) {
+TEST_F(ServerProcessTest, VehicleFileChoice) {
   const ConfigDirectory config;
   config.write_vehicle("tarnvel", "vehicle_mass_kg: [\n");
   config.write_vehicle("sprinter", "vehicle_mass_kg: 3500\n");
@@ -199,7 +234,7 @@ TEST(ServerProcessTest, VehicleFileChoice) {
       {{"--config-dir", config.path() + "/nowhere"}, ""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments{"--graph", "g", "--overlay", "o", "--bind", taken.address()};
+    std::vector<std::string> arguments = with_data({"--bind", taken.address()});
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProcessResult result = run_process(server(arguments));
     EXPECT_EQ(result.exit_status, 1);
@@ -210,6 +245,48 @@ TEST(ServerProcessTest, VehicleFileChoice) {
       EXPECT_FALSE(started);
       EXPECT_EQ(result.standard_error, c.expected_error);
     }
+  }
+}
+
+TEST_F(ServerProcessTest, DataThatCannotBeLoadedStopsTheStart) {
+  const std::string absent = (directory() / "absent.graph").string();
+  const ProcessResult missing_graph = run_process(server({"--graph", absent, "--overlay", overlay_path()}));
+  EXPECT_EQ(missing_graph.exit_status, 1);
+  EXPECT_EQ(missing_graph.standard_error, "Error: open global graph " + absent + "\n\nCaused by:\n    Failed to open graph file: " +
+                                              absent + "\n    No such file or directory (errno 2)\n");
+  EXPECT_EQ(missing_graph.standard_output.find("listening on"), std::string::npos);
+
+  // The graph file in the overlay's place: not an overlay.
+  const ProcessResult wrong_overlay = run_process(server({"--graph", graph_path(), "--overlay", graph_path()}));
+  EXPECT_EQ(wrong_overlay.exit_status, 1);
+  EXPECT_EQ(wrong_overlay.standard_error, "Error: open spine overlay " + graph_path() +
+                                              "\n\nCaused by:\n    spine overlay: bad magic (expected SPIN)\n");
+}
+
+TEST_F(ServerProcessTest, ServesRoadSegmentsOfItsGraph) {
+  const int port = orvex_testing::free_loopback_port();
+  ChildProcess process(server(with_data({"--bind", loopback(port)})));
+  ASSERT_TRUE(process.wait_for_output_line("listening on", 30s).has_value()) << process.standard_error();
+  auto stub = routing::RoutingService::NewStub(
+      grpc::CreateChannel(loopback(port), grpc::InsecureChannelCredentials()));
+  routing::GetRoadSegmentsRequest request;
+  request.set_min_latitude(46.99);
+  request.set_max_latitude(47.01);
+  request.set_min_longitude(8.99);
+  request.set_max_longitude(9.01);
+  grpc::ClientContext context;
+  context.set_wait_for_ready(true);
+  context.set_deadline(std::chrono::system_clock::now() + 30s);
+  routing::GetRoadSegmentsResponse response;
+  const grpc::Status status = stub->GetRoadSegments(&context, request, &response);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  // a-b-c: two two-way roads, one segment each.
+  ASSERT_EQ(response.segments_size(), 2);
+  for (const routing::RoadSegment& segment : response.segments()) {
+    EXPECT_EQ(segment.highway(), "primary");
+    EXPECT_EQ(segment.coordinates_size(), 4);
+    EXPECT_GT(segment.energy_wh(), 0.0);
+    EXPECT_EQ(segment.elevation_start_m(), -1.0);
   }
 }
 

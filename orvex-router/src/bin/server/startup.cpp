@@ -4,6 +4,8 @@
 #include "grpc_server.hpp"
 #include "orvex_router/ev_routing_grpc_service.hpp"
 #include "orvex_router/map_query_grpc_service.hpp"
+#include "orvex_router/road_segments_handler.hpp"
+#include "orvex_router/spine.hpp"
 #include "service_settings.hpp"
 #include "socket_address.hpp"
 #include "vehicle_choice.hpp"
@@ -18,13 +20,25 @@ common::Status run(const Args& args) {
     return std::move(ev_config).error();
   }
 
+  const tarnvel_routing::EvProfile ev_profile = tarnvel_routing::EvProfile::from_config(*ev_config);
+  const auto routing_profile = std::make_shared<const tarnvel_routing::RoutingProfile>(ev_profile);
+  static_cast<void>(routing_profile);  // handed to the EV routing service once it plans routes
+
+  auto context = orvex_router::SpineRoutingContext::load_with_chargers(args.graph, args.overlay, args.charger_json);
+  if (!context.ok()) {
+    return std::move(context).error();
+  }
+  const auto shared_context = std::make_shared<const orvex_router::SpineRoutingContext>(std::move(context).value());
+
   const ServiceSettings settings = service_settings_from(args);
   static_cast<void>(settings);  // handed to the EV routing service once it plans routes
 
-  // Both services decode every request; the methods whose handlers are not
-  // built yet on top of the routing core answer UNIMPLEMENTED.
+  // Both services decode every request. The EV routing methods answer
+  // UNIMPLEMENTED until trip planning is built on the routing core.
   orvex_router::EvRoutingGrpcService ev_routing_service;
-  orvex_router::MapQueryGrpcService map_query_service;
+  const auto road_segments = std::make_shared<const orvex_router::RoadSegmentsService>(ev_profile, shared_context);
+  orvex_router::MapQueryGrpcService map_query_service(
+      std::make_shared<const orvex_router::RoadSegmentsHandler>(road_segments));
 
   auto address = parse_socket_address(args.bind);
   if (!address.ok()) {
