@@ -59,7 +59,10 @@ std::uint64_t bit_count(const std::byte* words, std::size_t word_count) noexcept
     for (std::size_t i = first; i < last; ++i) {
       lanes += byte_bit_counts(common::load_le<std::uint64_t>(words + i * 8));
     }
-    total += (lanes * 0x0101010101010101u) >> 56;
+    // Widen the byte lanes to 16 bits before the horizontal sum: eight
+    // lanes of up to 248 add up to more than a byte holds.
+    const std::uint64_t pairs = (lanes & 0x00FF00FF00FF00FFu) + ((lanes >> 8) & 0x00FF00FF00FF00FFu);
+    total += (pairs * 0x0001000100010001u) >> 48;
   }
   return total;
 }

@@ -95,6 +95,26 @@ TEST(GraphSections, TheBitsetLineCountsMembersAmongTheNodesOnly) {
                         image->layout.main_component + 12));
 }
 
+TEST(GraphSections, TheBitsetLineCountsLargeComponents) {
+  // 4100 nodes in one ring: every bit set across several counting blocks.
+  GraphWriter writer;
+  constexpr NodeIndex kNodes = 4100;
+  for (NodeIndex n = 0; n < kNodes; ++n) {
+    writer.add_node({.lat = 47.0f + 0.00001f * static_cast<float>(n % 64), .lon = 9.0f + 0.0001f * static_cast<float>(n / 64)});
+  }
+  for (NodeIndex n = 0; n < kNodes; ++n) {
+    writer.add_edge({.from = n, .to = (n + 1) % kNodes, .length_m = 7.0f});
+  }
+  auto image = writer.build_image();
+  ASSERT_TRUE(image.ok());
+  LogCapture log;
+  const auto graph = open_image(*image);
+  ASSERT_TRUE(graph.ok());
+  EXPECT_EQ(log.messages("INFO").back(),
+            fmt::format("Main SCC: mmap-backed bitset at offset {} — 4100 nodes (100.0%)",
+                        image->layout.main_component + 12));
+}
+
 TEST(GraphSections, OlderVersionsBuildTheReverseAdjacencyAndComputeTheComponent) {
   for (const std::uint32_t version : {1u, 2u, 3u}) {
     LogCapture log;

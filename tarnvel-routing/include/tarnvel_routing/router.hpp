@@ -56,7 +56,18 @@ bool edge_is_terminus(const RestrictedArea& start_area, const RestrictedArea& en
 // profile's costs, the access rules and the graph's turn restrictions,
 // within `max_steps` heap pops. `approach` is the OSM id of the node the
 // vehicle comes from when it reaches `start`, if known. The strategy is
-// chosen by the restriction lists the graph carries.
+// chosen by the restriction lists the graph carries: restriction pairs →
+// the turn-aware search over (node, incoming edge) states; no lists → the
+// bidirectional node search; triples only → the triple-aware search.
+//
+// Heap order: the turn-aware and bidirectional searches compare entries by
+// their estimate f alone (a plain binary heap; entries with equal f leave
+// in the heap's own order, which is deterministic for a given graph and
+// query). The triple-aware search breaks ties by the larger node index,
+// then the larger previous OSM id. Label arrays of the turn-aware and
+// bidirectional searches are kept per thread and reset in O(1) by
+// generation stamps, so a short route costs what it visits; a node or edge
+// index beyond the graph yields no route.
 RouteResult find_route_with_approach(const MappedGraph& graph, std::uint32_t start, std::uint32_t end,
                                      const RoutingProfile& profile, std::uint64_t max_steps,
                                      std::optional<std::int64_t> approach);
