@@ -76,7 +76,8 @@ std::optional<BoundaryRelation> read_boundary_relation(const osmium::Relation& r
   return boundary;
 }
 
-std::optional<std::vector<std::vector<std::int64_t>>> join_rings(std::vector<std::vector<std::int64_t>> ways) {
+std::optional<std::vector<std::vector<std::int64_t>>> join_rings(
+    std::vector<std::vector<std::int64_t>> ways) {
   std::erase_if(ways, [](const auto& way) { return way.size() < 2; });
   std::unordered_multimap<std::int64_t, std::size_t> ways_at_end;
   for (std::size_t i = 0; i < ways.size(); ++i) {

@@ -23,7 +23,9 @@ std::string unusable_restrictions(const RestrictionStats& stats) {
     return {};
   }
   const std::size_t named = std::min(ids.size(), kNamedRestrictions);
-  std::string line = fmt::format("  not in the graph: r{}", fmt::join(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(named), ", r"));
+  std::string line =
+      fmt::format("  not in the graph: r{}",
+                  fmt::join(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(named), ", r"));
   if (ids.size() > named) {
     line += fmt::format(" and {} more", ids.size() - named);
   }
@@ -35,20 +37,24 @@ std::string unusable_restrictions(const RestrictionStats& stats) {
 std::string format_summary(const BuildSummary& summary) {
   std::string text;
   text += fmt::format("nodes:          {}\n", group_thousands(summary.nodes));
-  text += fmt::format("edges:          {} ({} road ways; {} closed ways left out; {} way nodes missing)\n",
-                      group_thousands(summary.edges), group_thousands(summary.road_ways),
-                      group_thousands(summary.closed_ways_left_out), group_thousands(summary.missing_way_nodes));
-  text += fmt::format("restrictions:   {} of {} used -> {} edge pairs ({} via-way left out, {} not in the graph)\n",
-                      summary.restrictions.used, summary.restrictions.relations, summary.restrictions.pairs,
-                      summary.restrictions.via_way, summary.restrictions.unusable);
+  text +=
+      fmt::format("edges:          {} ({} road ways; {} closed ways left out; {} way nodes missing)\n",
+                  group_thousands(summary.edges), group_thousands(summary.road_ways),
+                  group_thousands(summary.closed_ways_left_out), group_thousands(summary.missing_way_nodes));
+  text += fmt::format(
+      "restrictions:   {} of {} used -> {} edge pairs ({} via-way left out, {} not in the graph)\n",
+      summary.restrictions.used, summary.restrictions.relations, summary.restrictions.pairs,
+      summary.restrictions.via_way, summary.restrictions.unusable);
   text += unusable_restrictions(summary.restrictions);
   text += fmt::format("main component: {} nodes ({:.1f}%)\n", group_thousands(summary.main_component_nodes),
                       percent(summary.main_component_nodes, summary.nodes));
-  text += fmt::format("elevation:      {:.1f}% of edges\n", percent(summary.edges_with_elevation, summary.edges));
+  text +=
+      fmt::format("elevation:      {:.1f}% of edges\n", percent(summary.edges_with_elevation, summary.edges));
   for (const std::string& problem : summary.elevation_problems) {
     text += fmt::format("  tile not used: {}\n", problem);
   }
-  text += fmt::format("country:        {:.1f}% of edges\n", percent(summary.edges_with_country, summary.edges));
+  text +=
+      fmt::format("country:        {:.1f}% of edges\n", percent(summary.edges_with_country, summary.edges));
   for (const BoundaryOutcome& boundary : summary.boundaries) {
     text += fmt::format("  {} (r{}): {}\n", boundary.code, boundary.relation_id,
                         boundary.used ? "used" : "not used, " + boundary.reason);

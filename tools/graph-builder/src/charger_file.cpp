@@ -47,7 +47,8 @@ std::string charger_file_text(std::span<const ChargingStation> stations) {
   return records.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-common::Status write_charger_file(const std::filesystem::path& path, std::span<const ChargingStation> stations) {
+common::Status write_charger_file(const std::filesystem::path& path,
+                                  std::span<const ChargingStation> stations) {
   const std::string text = charger_file_text(stations);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {

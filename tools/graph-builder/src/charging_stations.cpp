@@ -59,7 +59,8 @@ std::optional<double> parse_one_power_kw(std::string_view text) {
   if (error != std::errc{} || !std::isfinite(number) || number < 0.0) {
     return std::nullopt;
   }
-  const std::string unit = lower(trim(std::string_view(end, static_cast<std::size_t>(text.data() + text.size() - end))));
+  const std::string unit =
+      lower(trim(std::string_view(end, static_cast<std::size_t>(text.data() + text.size() - end))));
   if (unit == "kw" || unit == "kva") {
     return number;
   }
@@ -221,8 +222,8 @@ bool is_car_charging_station(const osmium::TagList& tags) {
   return !for_bicycles || for_cars || has_sockets;
 }
 
-ChargingStation read_charging_station(const osmium::TagList& tags, std::int64_t id, std::string source, double lat,
-                                      double lon) {
+ChargingStation read_charging_station(const osmium::TagList& tags, std::int64_t id, std::string source,
+                                      double lat, double lon) {
   ChargingStation station;
   station.id = id;
   station.source = std::move(source);

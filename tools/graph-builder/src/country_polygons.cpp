@@ -61,8 +61,8 @@ bool CountryPolygons::contains(const Country& country, double lat, double lon) n
   bool inside = false;
   for (const Segment& segment : band) {
     if ((segment.a.lat > lat) != (segment.b.lat > lat)) {
-      const double crossing_lon =
-          segment.a.lon + (lat - segment.a.lat) * (segment.b.lon - segment.a.lon) / (segment.b.lat - segment.a.lat);
+      const double crossing_lon = segment.a.lon + (lat - segment.a.lat) * (segment.b.lon - segment.a.lon) /
+                                                      (segment.b.lat - segment.a.lat);
       if (lon < crossing_lon) {
         inside = !inside;
       }

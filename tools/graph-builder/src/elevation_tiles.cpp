@@ -61,8 +61,8 @@ common::Result<HgtTile> HgtTile::open(const std::filesystem::path& path, TileCor
   const std::size_t samples = mapping->size() / 2;
   const auto side = static_cast<std::uint32_t>(std::llround(std::sqrt(static_cast<double>(samples))));
   if (side < 2 || std::size_t{side} * side * 2 != mapping->size()) {
-    return common::Error(
-        fmt::format("elevation tile {}: {} bytes is not a square tile of 16-bit samples", path.string(), mapping->size()));
+    return common::Error(fmt::format("elevation tile {}: {} bytes is not a square tile of 16-bit samples",
+                                     path.string(), mapping->size()));
   }
   return HgtTile(std::move(mapping).value(), corner, side);
 }

@@ -67,8 +67,8 @@ class WayPass : public osmium::handler::Handler {
       boundaries_->way(way);
     }
     if (is_car_charging_station(way.tags()) && !way.nodes().empty()) {
-      StationWay station{read_charging_station(way.tags(), -way.id(), fmt::format("osm:way/{}", way.id()), 0.0, 0.0),
-                         {}};
+      StationWay station{
+          read_charging_station(way.tags(), -way.id(), fmt::format("osm:way/{}", way.id()), 0.0, 0.0), {}};
       for (const osmium::NodeRef& ref : way.nodes()) {
         station.nodes.push_back(ref.ref());
       }
@@ -104,7 +104,8 @@ class NodePass : public osmium::handler::Handler {
       }
     }
     if (is_car_charging_station(node.tags()) && node.location().valid()) {
-      contents_.stations.push_back(read_charging_station(node.tags(), node.id(), fmt::format("osm:node/{}", node.id()),
+      contents_.stations.push_back(read_charging_station(node.tags(), node.id(),
+                                                         fmt::format("osm:node/{}", node.id()),
                                                          node.location().lat(), node.location().lon()));
     }
   }
@@ -150,8 +151,9 @@ common::Status read_relations(const std::filesystem::path& input, ExtractContent
 }
 
 // Pass 2: car roads, boundary member ways, charging stations drawn as ways.
-common::Status read_ways(const std::filesystem::path& input, ExtractContents& contents, BoundaryCollector* boundaries,
-                         std::vector<StationWay>& station_ways, Progress& progress) {
+common::Status read_ways(const std::filesystem::path& input, ExtractContents& contents,
+                         BoundaryCollector* boundaries, std::vector<StationWay>& station_ways,
+                         Progress& progress) {
   progress.start_phase("pass 2/3: ways");
   WayPass ways(contents, boundaries, station_ways);
   if (auto status = read_osm_pass(input, osmium::osm_entity_bits::way, progress, ways,
@@ -224,8 +226,8 @@ class BoundaryPass : public osmium::handler::Handler {
 
 }  // namespace
 
-common::Result<ExtractContents> read_extract(const std::filesystem::path& input, const ExtractOptions& options,
-                                             Progress& progress) {
+common::Result<ExtractContents> read_extract(const std::filesystem::path& input,
+                                             const ExtractOptions& options, Progress& progress) {
   ExtractContents contents;
   contents.roads = RoadWays(options.roads);
   BoundaryCollector boundary_collector;
@@ -247,7 +249,8 @@ common::Result<ExtractContents> read_extract(const std::filesystem::path& input,
 }
 
 common::Result<CountryPolygons> read_country_polygons(const std::filesystem::path& path,
-                                                      std::vector<BoundaryOutcome>& outcomes, Progress& progress) {
+                                                      std::vector<BoundaryOutcome>& outcomes,
+                                                      Progress& progress) {
   progress.start_phase("boundaries");
   BoundaryCollector collector;
   BoundaryPass pass(collector);

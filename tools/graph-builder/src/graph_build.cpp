@@ -30,7 +30,8 @@ common::Result<std::uint8_t> country_number(const std::optional<std::string>& co
   return static_cast<std::uint8_t>(*bit + 1);
 }
 
-common::Result<std::optional<ElevationTiles>> open_tiles(const std::optional<std::filesystem::path>& directory) {
+common::Result<std::optional<ElevationTiles>> open_tiles(
+    const std::optional<std::filesystem::path>& directory) {
   if (!directory) {
     return std::optional<ElevationTiles>();
   }
@@ -81,7 +82,8 @@ std::vector<float> node_elevations(const RoadNetwork& network, ElevationTiles* t
   return elevations;
 }
 
-std::unordered_map<NodeIndex, NodeMarks> marks_by_node(const ExtractContents& contents, const RoadNetwork& network) {
+std::unordered_map<NodeIndex, NodeMarks> marks_by_node(const ExtractContents& contents,
+                                                       const RoadNetwork& network) {
   std::unordered_map<NodeIndex, NodeMarks> marks;
   for (const auto& [osm_id, mark] : contents.node_marks) {
     if (const auto node = network.node_of_osm_id(osm_id)) {
@@ -119,8 +121,8 @@ common::Status create_parent_directory(const std::filesystem::path& file) {
   if (!parent.empty() && !std::filesystem::is_directory(parent, error)) {
     std::filesystem::create_directories(parent, error);
     if (error) {
-      return common::Error(fmt::format("create directory {} for {}: {}", parent.string(), file.filename().string(),
-                                       error.message()));
+      return common::Error(fmt::format("create directory {} for {}: {}", parent.string(),
+                                       file.filename().string(), error.message()));
     }
   }
   return {};

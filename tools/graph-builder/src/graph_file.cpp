@@ -20,7 +20,7 @@ constexpr std::array kLabelPools = {LabelPool::road_ref, LabelPool::street_name,
 
 WriterEdge edge_record(const NetworkEdge& edge, const WayAttributes& way, std::uint8_t country,
                        const std::vector<float>& elevations) {
-  const DirectionAttributes& direction = edge.forward ? way.forward : way.backward;
+  const DirectionFields& direction = edge.forward ? way.forward : way.backward;
   WriterEdge record;
   record.from = edge.from;
   record.to = edge.to;
@@ -93,10 +93,10 @@ float choose_cell_size(std::span<const LonLat> positions, float requested) {
   if (positions.empty()) {
     return requested;
   }
-  const auto [min_lat, max_lat] =
-      std::minmax_element(positions.begin(), positions.end(), [](LonLat a, LonLat b) { return a.lat < b.lat; });
-  const auto [min_lon, max_lon] =
-      std::minmax_element(positions.begin(), positions.end(), [](LonLat a, LonLat b) { return a.lon < b.lon; });
+  const auto [min_lat, max_lat] = std::minmax_element(positions.begin(), positions.end(),
+                                                      [](LonLat a, LonLat b) { return a.lat < b.lat; });
+  const auto [min_lon, max_lon] = std::minmax_element(positions.begin(), positions.end(),
+                                                      [](LonLat a, LonLat b) { return a.lon < b.lon; });
   float cell = requested;
   while ((max_lat->lat - min_lat->lat) / cell * (max_lon->lon - min_lon->lon) / cell > kMaxGridCells) {
     cell *= 2.0f;

@@ -35,7 +35,8 @@ std::uint8_t tagged_kind_of(const osmium::TagList& tags) {
   if (has_value(tags, "railway", "level_crossing")) {
     return junction::kLevelCrossing;
   }
-  if (const char* barrier = tags.get_value_by_key("barrier"); barrier != nullptr && std::string_view(barrier) != "no") {
+  if (const char* barrier = tags.get_value_by_key("barrier");
+      barrier != nullptr && std::string_view(barrier) != "no") {
     return junction::kBarrier;
   }
   return junction::kNone;
@@ -125,7 +126,9 @@ class JunctionClassifier {
   }
 
  private:
-  const WayAttributes& attributes(const NetworkEdge& edge) const { return roads_.ways()[edge.way].attributes; }
+  const WayAttributes& attributes(const NetworkEdge& edge) const {
+    return roads_.ways()[edge.way].attributes;
+  }
 
   double turn_between(const NetworkEdge& in, const NetworkEdge& out) const {
     return turn_angle_deg(bearing_deg(network_.position(in.from), network_.position(in.to)),
@@ -171,8 +174,9 @@ double bearing_deg(LonLat a, LonLat b) noexcept {
   const double phi1 = a.lat * common::kDegToRad;
   const double phi2 = b.lat * common::kDegToRad;
   const double delta = (b.lon - a.lon) * common::kDegToRad;
-  const double bearing = std::atan2(std::sin(delta) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta));
+  const double bearing =
+      std::atan2(std::sin(delta) * std::cos(phi2),
+                 std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta));
   return std::fmod(bearing * kRadToDeg + 360.0, 360.0);
 }
 

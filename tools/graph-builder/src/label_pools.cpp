@@ -7,8 +7,8 @@ std::uint32_t LabelPools::intern(LabelPool pool, std::string_view text) {
     return 0;
   }
   Pool& entries = pools_[index_of(pool)];
-  const auto [it, inserted] =
-      entries.index_of_text.try_emplace(std::string(text), static_cast<std::uint32_t>(entries.texts.size() + 1));
+  const auto [it, inserted] = entries.index_of_text.try_emplace(
+      std::string(text), static_cast<std::uint32_t>(entries.texts.size() + 1));
   if (inserted) {
     entries.texts.emplace_back(text);
   }

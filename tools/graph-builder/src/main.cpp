@@ -20,15 +20,17 @@ constexpr int kExitBadCommandLine = 2;
 void add_options(CLI::App& app, graph_builder::BuildOptions& options, bool& no_progress) {
   app.add_option("input", options.input, "OpenStreetMap extract (.osm.pbf or .osm)")->required();
   app.add_option("-o,--output", options.output, "road graph file to write")->required();
-  app.add_option("--elevation", options.elevation_directory,
-                 "directory of SRTM .hgt tiles (N47E009.hgt, ...); edges get elevations where tiles cover them");
+  app.add_option(
+      "--elevation", options.elevation_directory,
+      "directory of SRTM .hgt tiles (N47E009.hgt, ...); edges get elevations where tiles cover them");
   app.add_option("--chargers", options.chargers_output,
                  "charger file (JSON) to write from the extract's amenity=charging_station objects");
   app.add_option("--boundaries", options.boundary_file,
                  "take national boundaries (admin_level=2 relations with their ways and nodes) from this "
                  "OSM file instead of the extract");
-  app.add_option("--default-country", options.default_country,
-                 "two-letter country code for roads outside every complete national boundary (default: none)");
+  app.add_option(
+      "--default-country", options.default_country,
+      "two-letter country code for roads outside every complete national boundary (default: none)");
   app.add_flag("--keep-closed-roads", options.keep_closed_roads,
                "keep roads closed to cars (access codes 5-7) instead of leaving them out");
   app.add_option("--cell-size", options.cell_size_deg, "side of a spatial-grid cell in degrees")
@@ -41,8 +43,9 @@ void install_logging() {
   // The reader's own info lines (when the written graph is reopened) are
   // noise here; ORVEX_ROUTER_LOG still chooses when it is set.
   const bool configured = std::getenv(common::logging::kFilterVariable) != nullptr;
-  const auto filter = configured ? common::logging::filter_from_environment()
-                                 : common::logging::LevelFilter::parse("warn").value_or(common::logging::LevelFilter::info());
+  const auto filter =
+      configured ? common::logging::filter_from_environment()
+                 : common::logging::LevelFilter::parse("warn").value_or(common::logging::LevelFilter::info());
   common::logging::install(filter);
 }
 
@@ -51,7 +54,8 @@ void install_logging() {
 int main(int argc, char** argv) {
   CLI::App app{
       "Builds a road graph file (and optionally a charger file) from an OpenStreetMap extract.\n"
-      "Example: orvex-graph-build data/liechtenstein-2025-09-19.osm.pbf --output build/sample/liechtenstein.graph "
+      "Example: orvex-graph-build data/liechtenstein-2025-09-19.osm.pbf --output "
+      "build/sample/liechtenstein.graph "
       "--elevation data/elevation --chargers build/sample/liechtenstein.chargers.json",
       "orvex-graph-build"};
   graph_builder::BuildOptions options;
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
 
   install_logging();
   std::ostringstream discarded;
-  auto progress = no_progress ? graph_builder::Progress(discarded, false) : graph_builder::Progress::on_standard_error();
+  auto progress =
+      no_progress ? graph_builder::Progress(discarded, false) : graph_builder::Progress::on_standard_error();
   const auto summary = graph_builder::build_graph(options, progress);
   if (!summary) {
     std::cerr << common::format_for_terminal(summary.error()) << '\n';

@@ -21,14 +21,14 @@ struct ZoneLimit {
 // General limits of the implicit zone values in use around the sample
 // regions and their neighbours. Country rows come before the "*" rows.
 constexpr std::array kZoneLimits = {
-    ZoneLimit{"AT", "rural", 100}, ZoneLimit{"AT", "motorway", 130}, ZoneLimit{"AT", "trunk", 100},
-    ZoneLimit{"CH", "rural", 80},  ZoneLimit{"CH", "motorway", 120}, ZoneLimit{"CH", "trunk", 100},
-    ZoneLimit{"LI", "rural", 80},  ZoneLimit{"DE", "rural", 100},    ZoneLimit{"DE", "motorway", 0},
-    ZoneLimit{"DE", "trunk", 0},   ZoneLimit{"DE", "living_street", 7}, ZoneLimit{"FR", "rural", 80},
-    ZoneLimit{"FR", "motorway", 130}, ZoneLimit{"FR", "trunk", 110}, ZoneLimit{"IT", "rural", 90},
-    ZoneLimit{"IT", "motorway", 130}, ZoneLimit{"IT", "trunk", 110}, ZoneLimit{"MC", "urban", 50},
-    ZoneLimit{"*", "urban", 50},   ZoneLimit{"*", "living_street", 20}, ZoneLimit{"*", "zone30", 30},
-    ZoneLimit{"*", "zone20", 20},  ZoneLimit{"*", "walk", kWalkingSpeed}};
+    ZoneLimit{"AT", "rural", 100},    ZoneLimit{"AT", "motorway", 130},     ZoneLimit{"AT", "trunk", 100},
+    ZoneLimit{"CH", "rural", 80},     ZoneLimit{"CH", "motorway", 120},     ZoneLimit{"CH", "trunk", 100},
+    ZoneLimit{"LI", "rural", 80},     ZoneLimit{"DE", "rural", 100},        ZoneLimit{"DE", "motorway", 0},
+    ZoneLimit{"DE", "trunk", 0},      ZoneLimit{"DE", "living_street", 7},  ZoneLimit{"FR", "rural", 80},
+    ZoneLimit{"FR", "motorway", 130}, ZoneLimit{"FR", "trunk", 110},        ZoneLimit{"IT", "rural", 90},
+    ZoneLimit{"IT", "motorway", 130}, ZoneLimit{"IT", "trunk", 110},        ZoneLimit{"MC", "urban", 50},
+    ZoneLimit{"*", "urban", 50},      ZoneLimit{"*", "living_street", 20},  ZoneLimit{"*", "zone30", 30},
+    ZoneLimit{"*", "zone20", 20},     ZoneLimit{"*", "walk", kWalkingSpeed}};
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -39,9 +39,7 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-SpeedKmh clamp_to_byte(double kmh) {
-  return static_cast<SpeedKmh>(std::clamp(std::round(kmh), 0.0, 255.0));
-}
+SpeedKmh clamp_to_byte(double kmh) { return static_cast<SpeedKmh>(std::clamp(std::round(kmh), 0.0, 255.0)); }
 
 // "50", "50 km/h", "30 mph", "10 knots".
 std::optional<SpeedKmh> parse_numeric_speed(std::string_view value) {
@@ -50,7 +48,8 @@ std::optional<SpeedKmh> parse_numeric_speed(std::string_view value) {
   if (error != std::errc{} || number < 0.0 || !std::isfinite(number)) {
     return std::nullopt;
   }
-  const std::string_view unit = trim(std::string_view(end, static_cast<std::size_t>(value.data() + value.size() - end)));
+  const std::string_view unit =
+      trim(std::string_view(end, static_cast<std::size_t>(value.data() + value.size() - end)));
   if (unit.empty() || unit == "km/h" || unit == "kmh" || unit == "kph") {
     return clamp_to_byte(number);
   }

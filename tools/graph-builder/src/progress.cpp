@@ -41,10 +41,11 @@ void Progress::start_phase(std::string name) {
 }
 
 void Progress::update(std::uint64_t done, std::uint64_t total, std::uint64_t items) {
-  const double share = total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+  const double share =
+      total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
   if (terminal_) {
     const auto now = Clock::now();
-    if (now - last_draw_ >= kRedrawInterval || share >= 1.0) {
+    if (now - last_draw_ >= kRedrawInterval) {
       last_draw_ = now;
       draw_bar(share, items);
     }
@@ -60,8 +61,8 @@ void Progress::update(std::uint64_t done, std::uint64_t total, std::uint64_t ite
 void Progress::draw_bar(double share, std::uint64_t items) {
   const int filled = static_cast<int>(share * kBarWidth);
   out_ << fmt::format("\r{:<28} [{}{}] {:3}%  {}", phase_, std::string(static_cast<std::size_t>(filled), '#'),
-                      std::string(static_cast<std::size_t>(kBarWidth - filled), '.'), static_cast<int>(share * 100.0),
-                      group_thousands(items))
+                      std::string(static_cast<std::size_t>(kBarWidth - filled), '.'),
+                      static_cast<int>(share * 100.0), group_thousands(items))
        << std::flush;
   bar_drawn_ = true;
 }

@@ -70,7 +70,8 @@ common::Result<RoadNetwork> build_road_network(const RoadWays& roads, const Node
   RoadNetwork network;
   network.sorted_osm_ids_ = located_road_nodes(roads, locations);
   if (network.sorted_osm_ids_.size() > kMaxCount) {
-    return common::Error(fmt::format("{} road nodes are more than a graph can hold", network.sorted_osm_ids_.size()));
+    return common::Error(
+        fmt::format("{} road nodes are more than a graph can hold", network.sorted_osm_ids_.size()));
   }
   std::vector<LonLat> sorted_positions;
   sorted_positions.reserve(network.sorted_osm_ids_.size());

@@ -76,10 +76,6 @@ void fill_lanes(const osmium::TagList& tags, RoadTags& road) {
 
 }  // namespace
 
-std::optional<std::uint8_t> road_class_of_highway(std::string_view highway) {
-  return tarnvel_routing::road_class_code(highway);
-}
-
 TravelDirections travel_directions_of(const osmium::TagList& tags, std::uint8_t road_class) {
   const char* oneway = tags.get_value_by_key("oneway");
   const std::string_view value = oneway != nullptr ? oneway : "";
@@ -114,7 +110,7 @@ std::optional<RoadTags> read_road_tags(const osmium::TagList& tags) {
   if (highway == nullptr || has_value(tags, "area", "yes")) {
     return std::nullopt;
   }
-  const auto road_class = road_class_of_highway(highway);
+  const auto road_class = tarnvel_routing::road_class_code(highway);
   if (!road_class) {
     return std::nullopt;
   }

@@ -5,8 +5,8 @@
 namespace graph_builder {
 namespace {
 
-DirectionAttributes intern_direction(const DirectionalAttributes& direction, LabelPools& labels) {
-  return DirectionAttributes{direction.max_speed_kmh, direction.lanes,
+DirectionFields intern_direction(const DirectionalAttributes& direction, LabelPools& labels) {
+  return DirectionFields{direction.max_speed_kmh, direction.lanes,
                              labels.intern(LabelPool::destination, direction.destination),
                              labels.intern(LabelPool::destination, direction.destination_ref)};
 }

@@ -21,7 +21,8 @@ bool excepts_cars(const osmium::TagList& tags) {
     return false;
   }
   const std::string_view text(except);
-  return text.find("motorcar") != std::string_view::npos || text.find("motor_vehicle") != std::string_view::npos;
+  return text.find("motorcar") != std::string_view::npos ||
+         text.find("motor_vehicle") != std::string_view::npos;
 }
 
 // The edges of way `way` that arrive at `via` (mode arriving) or leave it.
@@ -72,8 +73,9 @@ std::vector<EdgeIndex> edges_of_ways_at(const std::vector<std::int64_t>& way_ids
 
 // The pairs one via-node restriction forbids; none when its from or to
 // ways do not meet at the via node in a drivable direction.
-std::optional<std::vector<RestrictionPair>> pairs_of(const TurnRestriction& restriction, const RoadWays& roads,
-                                      const RoadNetwork& network, NodeIndex via) {
+std::optional<std::vector<RestrictionPair>> pairs_of(const TurnRestriction& restriction,
+                                                     const RoadWays& roads, const RoadNetwork& network,
+                                                     NodeIndex via) {
   const auto from_edges = edges_of_ways_at(restriction.from_ways, roads, network, via, true);
   const auto to_edges = edges_of_ways_at(restriction.to_ways, roads, network, via, false);
   if (from_edges.empty() || to_edges.empty()) {

@@ -19,9 +19,9 @@ TEST(ChargingStationsTest, PowerValues) {
     const char* text;
     std::optional<double> kw;
   } cases[] = {
-      {"22 kW", 22.0}, {"22kW", 22.0},  {"11 kw", 11.0},  {"50 kVA", 50.0}, {"22000 W", 22.0}, {"3700", 3.7},
-      {"150", 150.0},  {"50;150", 150.0}, {"7.4 kW", 7.4}, {"fast", std::nullopt}, {"", std::nullopt},
-      {"22 mph", std::nullopt},
+      {"22 kW", 22.0},   {"22kW", 22.0},         {"11 kw", 11.0},    {"50 kVA", 50.0},
+      {"22000 W", 22.0}, {"3700", 3.7},          {"150", 150.0},     {"50;150", 150.0},
+      {"7.4 kW", 7.4},   {"fast", std::nullopt}, {"", std::nullopt}, {"22 mph", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_power_kw(c.text), c.kw) << c.text;
@@ -32,7 +32,9 @@ TEST(ChargingStationsTest, PowerValues) {
 OsmExtract stations() {
   OsmExtract extract;
   extract.nodes = {
-      {1, 47.1, 9.5,
+      {1,
+       47.1,
+       9.5,
        {{"amenity", "charging_station"},
         {"socket:type2", "2"},
         {"socket:type2:output", "22 kW"},
@@ -41,28 +43,44 @@ OsmExtract stations() {
         {"operator", "LKW"},
         {"network", "Swisscharge"}}},
       // Several sockets without output: each plug's usual power.
-      {2, 47.2, 9.5,
+      {2,
+       47.2,
+       9.5,
        {{"amenity", "charging_station"},
         {"socket:chademo", "yes"},
         {"socket:type2_cable", "1"},
         {"charging_station:output", "100 kW"},
         {"brand", "GOFAST"}}},
       // One socket without output: the station's output.
-      {3, 47.3, 9.5, {{"amenity", "charging_station"}, {"socket:type2", "1"}, {"charging_station:output", "11000 W"}}},
+      {3,
+       47.3,
+       9.5,
+       {{"amenity", "charging_station"}, {"socket:type2", "1"}, {"charging_station:output", "11000 W"}}},
       // No sockets at all.
-      {4, 47.4, 9.5, {{"amenity", "charging_station"}, {"capacity", "2"}, {"charging_station:output", "22 kW"}}},
+      {4,
+       47.4,
+       9.5,
+       {{"amenity", "charging_station"}, {"capacity", "2"}, {"charging_station:output", "22 kW"}}},
       {5, 47.5, 9.5, {{"amenity", "charging_station"}, {"access", "private"}, {"socket:type2", "1"}}},
       {6, 47.6, 9.5, {{"amenity", "charging_station"}, {"bicycle", "yes"}, {"capacity", "6"}}},
       {7, 47.7, 9.5, {{"amenity", "charging_station"}, {"motorcar", "no"}, {"socket:schuko", "2"}}},
       {8, 47.8, 9.5, {{"amenity", "charging_station"}, {"bicycle", "yes"}, {"motorcar", "yes"}}},
-      {9, 47.9, 9.5, {{"amenity", "charging_station"}, {"socket:type2", "0"}, {"socket:type2:voltage", "230"}}},
+      {9,
+       47.9,
+       9.5,
+       {{"amenity", "charging_station"}, {"socket:type2", "0"}, {"socket:type2:voltage", "230"}}},
       // Corners of a station drawn as a closed way.
-      {20, 47.0, 9.6, {}}, {21, 47.0, 9.61, {}}, {22, 47.01, 9.61, {}}, {23, 47.01, 9.6, {}},
+      {20, 47.0, 9.6, {}},
+      {21, 47.0, 9.61, {}},
+      {22, 47.01, 9.61, {}},
+      {23, 47.01, 9.6, {}},
       // A road, so that there is a graph at all.
-      {30, 47.0, 9.0, {}}, {31, 47.0, 9.001, {}},
+      {30, 47.0, 9.0, {}},
+      {31, 47.0, 9.001, {}},
   };
   extract.ways = {
-      {40, {20, 21, 22, 23, 20},
+      {40,
+       {20, 21, 22, 23, 20},
        {{"amenity", "charging_station"},
         {"area", "yes"},
         {"socket:tesla_supercharger", "10"},
@@ -129,7 +147,8 @@ TEST(ChargingStationsTest, ChargerFileFromTheExtractLoadsWithTheChargerReader) {
   area.plug_types = "tesla";
   area.is_fast_dc = true;
 
-  const std::vector<ChargerOverlayRecord> expected = {fast, defaults, single, bare, for_cars_too, no_sockets, area};
+  const std::vector<ChargerOverlayRecord> expected = {fast,         defaults,   single, bare,
+                                                      for_cars_too, no_sockets, area};
   ASSERT_EQ(loaded->size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].source);

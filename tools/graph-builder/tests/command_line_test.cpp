@@ -30,7 +30,8 @@ TEST(CommandLineTest, ExitStatuses) {
   EXPECT_EQ(run_builder({"input.osm.pbf"}).exit_status, 2);  // no --output
   EXPECT_EQ(run_builder({"input.osm.pbf", "--output", "g", "--cell-size", "0"}).exit_status, 2);
   TempDir dir;
-  const auto missing = run_builder({(dir.path() / "absent.osm.pbf").string(), "--output", (dir.path() / "g").string()});
+  const auto missing =
+      run_builder({(dir.path() / "absent.osm.pbf").string(), "--output", (dir.path() / "g").string()});
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.standard_error.rfind("Error: read ", 0), 0u) << missing.standard_error;
 }
@@ -47,8 +48,8 @@ TEST(CommandLineTest, BuildPrintsProgressLinesAndASummary) {
   // Standard error is a pipe here: one quiet line per phase, no bar.
   EXPECT_EQ(result.standard_error.find('\r'), std::string::npos);
   const std::string lines = "\n" + result.standard_error;
-  for (const char* phase : {"pass 1/3: relations: ", "pass 2/3: ways: ", "pass 3/3: nodes: ", "road graph: ",
-                            "write: "}) {
+  for (const char* phase :
+       {"pass 1/3: relations: ", "pass 2/3: ways: ", "pass 3/3: nodes: ", "road graph: ", "write: "}) {
     EXPECT_NE(lines.find(std::string("\n") + phase), std::string::npos) << result.standard_error;
   }
   EXPECT_NE(result.standard_output.find("nodes:          2\n"), std::string::npos) << result.standard_output;

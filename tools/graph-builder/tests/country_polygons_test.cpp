@@ -42,11 +42,15 @@ TEST(CountryPolygonsTest, PointsInsideOuterRingsAndOutsideHoles) {
 // from the extract. Roads: inside LI, inside the hole, and north of it.
 OsmExtract boundaries_and_roads() {
   OsmExtract extract;
-  extract.nodes = {{1, 47.0, 9.5, {}},   {2, 47.0, 9.6, {}},    {3, 47.1, 9.6, {}},    {4, 47.1, 9.5, {}},
-                   {5, 47.04, 9.54, {}}, {6, 47.04, 9.56, {}},  {7, 47.06, 9.56, {}},  {8, 47.06, 9.54, {}},
-                   {20, 47.02, 9.52, {}}, {21, 47.02, 9.53, {}}, {22, 47.05, 9.545, {}}, {23, 47.05, 9.555, {}},
+  extract.nodes = {{1, 47.0, 9.5, {}},    {2, 47.0, 9.6, {}},     {3, 47.1, 9.6, {}},
+                   {4, 47.1, 9.5, {}},    {5, 47.04, 9.54, {}},   {6, 47.04, 9.56, {}},
+                   {7, 47.06, 9.56, {}},  {8, 47.06, 9.54, {}},   {20, 47.02, 9.52, {}},
+                   {21, 47.02, 9.53, {}}, {22, 47.05, 9.545, {}}, {23, 47.05, 9.555, {}},
                    {24, 47.2, 9.52, {}},  {25, 47.2, 9.53, {}}};
-  extract.ways = {{1, {1, 2}, {}},   {2, {2, 3}, {}},      {3, {4, 3}, {}},      {4, {4, 1}, {}},
+  extract.ways = {{1, {1, 2}, {}},
+                  {2, {2, 3}, {}},
+                  {3, {4, 3}, {}},
+                  {4, {4, 1}, {}},
                   {5, {5, 6, 7, 8, 5}, {}},
                   {20, {20, 21}, {{"highway", "primary"}}},
                   {21, {22, 23}, {{"highway", "primary"}}},
@@ -57,7 +61,9 @@ OsmExtract boundaries_and_roads() {
   Tags at = national;
   at.emplace_back("ISO3166-1", "at");
   extract.relations = {
-      {100, {{'w', 1, "outer"}, {'w', 2, "outer"}, {'w', 3, "outer"}, {'w', 4, "outer"}, {'w', 5, "inner"}}, li},
+      {100,
+       {{'w', 1, "outer"}, {'w', 2, "outer"}, {'w', 3, "outer"}, {'w', 4, "outer"}, {'w', 5, "inner"}},
+       li},
       {101, {{'w', 1, "outer"}, {'w', 999, "outer"}}, at},
   };
   return extract;

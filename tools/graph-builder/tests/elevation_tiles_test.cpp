@@ -53,16 +53,16 @@ TEST(ElevationTilesTest, BilinearInterpolationAndVoids) {
     double col;
     std::optional<double> metres;
   } cases[] = {
-      {2, 3, 203.0},          // on a sample
-      {0, 0, 0.0},            // the north-west corner
-      {10, 10, 1010.0},       // the south-east corner
-      {2.5, 3, 253.0},        // between two rows
-      {2, 3.25, 203.25},      // between two columns
-      {2.5, 3.5, 253.5},      // amid four samples
+      {2, 3, 203.0},      // on a sample
+      {0, 0, 0.0},        // the north-west corner
+      {10, 10, 1010.0},   // the south-east corner
+      {2.5, 3, 253.0},    // between two rows
+      {2, 3.25, 203.25},  // between two columns
+      {2.5, 3.5, 253.5},  // amid four samples
       {7.2, 1.6, 721.6},
       {4.5, 4.5, std::nullopt},  // a void among the four samples
       {5.5, 5.9, std::nullopt},
-      {5, 6, 506.0},          // next to the void, on a sample of its own cell
+      {5, 6, 506.0},  // next to the void, on a sample of its own cell
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "row " << c.row << " col " << c.col);
@@ -91,7 +91,8 @@ TEST(ElevationTilesTest, EdgesCarryElevationsOnlyWhereBothEndsAreCovered) {
   std::filesystem::create_directories(tile_dir);
   std::ofstream(tile_dir / "N47E009.hgt", std::ios::binary) << synthetic_tile();
   OsmExtract extract;
-  extract.nodes = {{1, lat_of_row(2), lon_of_col(3), {}},  {2, lat_of_row(2.5), lon_of_col(3.5), {}},
+  extract.nodes = {{1, lat_of_row(2), lon_of_col(3), {}},
+                   {2, lat_of_row(2.5), lon_of_col(3.5), {}},
                    {3, lat_of_row(4.5), lon_of_col(4.5), {}},  // void
                    {4, 46.9, 9.5, {}}};                        // no tile
   extract.ways = {{10, {1, 2, 3, 4}, {{"highway", "secondary"}}}};

@@ -14,7 +14,7 @@ namespace {
 
 TEST(GraphBuildTest, EveryWayNodeIsKeptAndOnlyConsecutiveNodesAreJoined) {
   OsmExtract extract;
-  extract.nodes = {{1, 47.0, 9.500, {}}, {2, 47.0, 9.501, {}}, {3, 47.0, 9.502, {}},
+  extract.nodes = {{1, 47.0, 9.500, {}}, {2, 47.0, 9.501, {}},   {3, 47.0, 9.502, {}},
                    {4, 47.0, 9.503, {}}, {5, 47.001, 9.503, {}}, {6, 47.5, 9.0, {}}};
   // Way 10 passes 1-2-3-4 (2 and 3 only shape it); way 11 joins at 4 and
   // repeats a node; node 6 belongs to no road.
@@ -33,7 +33,7 @@ TEST(GraphBuildTest, EveryWayNodeIsKeptAndOnlyConsecutiveNodesAreJoined) {
     }
   }
   const std::set<std::pair<std::int64_t, std::int64_t>> expected = {{1, 2}, {2, 1}, {2, 3}, {3, 2},
-                                                                     {3, 4}, {4, 3}, {4, 5}, {5, 4}};
+                                                                    {3, 4}, {4, 3}, {4, 5}, {5, 4}};
   EXPECT_EQ(joined, expected);
   const auto position = graph.node_lat_lon(*built->node(5));
   EXPECT_FLOAT_EQ(position.lat, 47.001f);

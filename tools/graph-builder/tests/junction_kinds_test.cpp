@@ -29,17 +29,17 @@ OsmExtract junctions() {
   extract.ways.push_back({20, {20, 21, 22}, {{"highway", "primary"}}});
   extract.ways.push_back({21, {21, 23}, {{"highway", "secondary"}}});
   // Same geometry, but the branch is a service road: no fork.
-  extract.nodes.insert(extract.nodes.end(), {{24, 47.08, 9.519, {}},
-                                             {25, 47.08, 9.520, {}},
-                                             {26, 47.08, 9.521, {}},
-                                             {27, 47.080248, 9.521, {}}});
+  extract.nodes.insert(
+      extract.nodes.end(),
+      {{24, 47.08, 9.519, {}}, {25, 47.08, 9.520, {}}, {26, 47.08, 9.521, {}}, {27, 47.080248, 9.521, {}}});
   extract.ways.push_back({22, {24, 25, 26}, {{"highway", "primary"}}});
   extract.ways.push_back({23, {25, 27}, {{"highway", "service"}}});
   // Motorway exit at 31 (tagged, ref 12), the link leaving at 60 degrees.
-  extract.nodes.insert(extract.nodes.end(), {{30, 47.03, 9.529, {}},
-                                             {31, 47.03, 9.530, {{"highway", "motorway_junction"}, {"ref", "12"}}},
-                                             {32, 47.03, 9.531, {}},
-                                             {33, 47.02941, 9.5305, {}}});
+  extract.nodes.insert(extract.nodes.end(),
+                       {{30, 47.03, 9.529, {}},
+                        {31, 47.03, 9.530, {{"highway", "motorway_junction"}, {"ref", "12"}}},
+                        {32, 47.03, 9.531, {}},
+                        {33, 47.02941, 9.5305, {}}});
   extract.ways.push_back({30, {30, 31, 32}, {{"highway", "motorway"}}});
   extract.ways.push_back({31, {31, 33}, {{"highway", "motorway_link"}}});
   // Name change straight on at 41 (A -> B, side street C); none at 51 (D -> D, side street E).
@@ -79,12 +79,24 @@ TEST(JunctionKindsTest, KindsFromGeometryAndTags) {
     std::int64_t osm_id;
     std::uint8_t kind;
   } expected[] = {
-      {1, junction::kRoundabout},       {2, junction::kNone},          {4, junction::kNone},
-      {5, junction::kNone},             {21, junction::kFork},         {20, junction::kNone},
-      {25, junction::kNone},            {31, junction::kMotorwayJunction}, {41, junction::kNameChange},
-      {51, junction::kNone},            {61, junction::kTrafficSignals}, {62, junction::kStopOrGiveWay},
-      {63, junction::kStopOrGiveWay},   {64, junction::kLevelCrossing}, {65, junction::kBarrier},
-      {66, junction::kRoundabout},      {67, junction::kNone},         {68, junction::kNone},
+      {1, junction::kRoundabout},
+      {2, junction::kNone},
+      {4, junction::kNone},
+      {5, junction::kNone},
+      {21, junction::kFork},
+      {20, junction::kNone},
+      {25, junction::kNone},
+      {31, junction::kMotorwayJunction},
+      {41, junction::kNameChange},
+      {51, junction::kNone},
+      {61, junction::kTrafficSignals},
+      {62, junction::kStopOrGiveWay},
+      {63, junction::kStopOrGiveWay},
+      {64, junction::kLevelCrossing},
+      {65, junction::kBarrier},
+      {66, junction::kRoundabout},
+      {67, junction::kNone},
+      {68, junction::kNone},
   };
   for (const auto& [osm_id, kind] : expected) {
     const auto node = built->node(osm_id);

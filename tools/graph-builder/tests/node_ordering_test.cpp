@@ -26,11 +26,13 @@ TEST(NodeOrderingTest, HilbertCurveFillsTheCornerBlockCellByNeighbouringCell) {
   for (std::size_t i = 1; i < cell_at.size(); ++i) {
     const auto [x0, y0] = cell_at[i - 1];
     const auto [x1, y1] = cell_at[i];
-    const auto step = std::abs(static_cast<int>(x1) - static_cast<int>(x0)) + std::abs(static_cast<int>(y1) - static_cast<int>(y0));
+    const auto step = std::abs(static_cast<int>(x1) - static_cast<int>(x0)) +
+                      std::abs(static_cast<int>(y1) - static_cast<int>(y0));
     EXPECT_EQ(step, 1) << "between curve positions " << i - 1 << " and " << i;
   }
   EXPECT_EQ(hilbert_index(0, 0), 0u);
-  EXPECT_EQ(hilbert_index(65535, 0), (std::uint64_t{1} << 32) - 1);  // the curve ends at the other bottom corner
+  EXPECT_EQ(hilbert_index(65535, 0),
+            (std::uint64_t{1} << 32) - 1);  // the curve ends at the other bottom corner
 }
 
 TEST(NodeOrderingTest, LocalityOrderKeepsNeighboursTogether) {

@@ -16,11 +16,20 @@ std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -32,16 +41,15 @@ void append_tags(std::string& xml, const Tags& tags) {
   }
 }
 
-const char* member_type(char type) {
-  return type == 'n' ? "node" : type == 'w' ? "way" : "relation";
-}
+const char* member_type(char type) { return type == 'n' ? "node" : type == 'w' ? "way" : "relation"; }
 
 }  // namespace
 
 std::string OsmExtract::xml() const {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"test\">\n";
   for (const OsmNode& node : nodes) {
-    xml += fmt::format("  <node id=\"{}\" version=\"1\" lat=\"{:.7f}\" lon=\"{:.7f}\">\n", node.id, node.lat, node.lon);
+    xml += fmt::format("  <node id=\"{}\" version=\"1\" lat=\"{:.7f}\" lon=\"{:.7f}\">\n", node.id, node.lat,
+                       node.lon);
     append_tags(xml, node.tags);
     xml += "  </node>\n";
   }
@@ -56,8 +64,8 @@ std::string OsmExtract::xml() const {
   for (const OsmRelation& relation : relations) {
     xml += fmt::format("  <relation id=\"{}\" version=\"1\">\n", relation.id);
     for (const OsmMember& member : relation.members) {
-      xml += fmt::format("    <member type=\"{}\" ref=\"{}\" role=\"{}\"/>\n", member_type(member.type), member.ref,
-                         escaped(member.role));
+      xml += fmt::format("    <member type=\"{}\" ref=\"{}\" role=\"{}\"/>\n", member_type(member.type),
+                         member.ref, escaped(member.role));
     }
     append_tags(xml, relation.tags);
     xml += "  </relation>\n";
@@ -68,7 +76,8 @@ std::string OsmExtract::xml() const {
 TempDir::TempDir() {
   std::random_device random;
   path_ = std::filesystem::temp_directory_path() /
-          fmt::format("graph-builder-test-{}-{:08x}", ::getpid(), std::uniform_int_distribution<std::uint32_t>()(random));
+          fmt::format("graph-builder-test-{}-{:08x}", ::getpid(),
+                      std::uniform_int_distribution<std::uint32_t>()(random));
   std::filesystem::create_directories(path_);
 }
 

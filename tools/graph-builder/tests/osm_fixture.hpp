@@ -78,9 +78,11 @@ struct BuiltGraph {
 // Writes `extract` as extract.osm into `dir` and builds dir/graph from it
 // with `options` (input and output filled in). On an error the test fails
 // and the result is empty.
-std::optional<BuiltGraph> build_from(const TempDir& dir, const OsmExtract& extract, BuildOptions options = {});
+std::optional<BuiltGraph> build_from(const TempDir& dir, const OsmExtract& extract,
+                                     BuildOptions options = {});
 
 // The same, returning the build's error instead.
-common::Result<BuildSummary> try_build(const TempDir& dir, const OsmExtract& extract, BuildOptions options = {});
+common::Result<BuildSummary> try_build(const TempDir& dir, const OsmExtract& extract,
+                                       BuildOptions options = {});
 
 }  // namespace graph_builder::testing

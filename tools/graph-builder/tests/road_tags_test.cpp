@@ -107,18 +107,12 @@ struct SpeedCase {
 
 TEST(RoadTagsTest, PostedSpeedsPerDirection) {
   const std::vector<SpeedCase> cases = {
-      {{{"maxspeed", "50"}}, 50, 50},
-      {{{"maxspeed", "30 mph"}}, 48, 48},
-      {{{"maxspeed", "none"}}, 0, 0},
-      {{{"maxspeed", "AT:rural"}}, 100, 100},
-      {{{"maxspeed", "CH:urban"}}, 50, 50},
-      {{{"maxspeed", "signals"}}, 0, 0},
-      {{{"maxspeed", "fast"}}, 0, 0},
-      {{{"maxspeed", "80"}, {"maxspeed:backward", "60"}}, 80, 60},
-      {{{"maxspeed:forward", "70"}}, 70, 0},
-      {{{"maxspeed", "50"}, {"maxspeed:forward", "bogus"}}, 50, 50},
-      {{{"maxspeed", "300"}}, 255, 255},
-      {{}, 0, 0},
+      {{{"maxspeed", "50"}}, 50, 50},        {{{"maxspeed", "30 mph"}}, 48, 48},
+      {{{"maxspeed", "none"}}, 0, 0},        {{{"maxspeed", "AT:rural"}}, 100, 100},
+      {{{"maxspeed", "CH:urban"}}, 50, 50},  {{{"maxspeed", "signals"}}, 0, 0},
+      {{{"maxspeed", "fast"}}, 0, 0},        {{{"maxspeed", "80"}, {"maxspeed:backward", "60"}}, 80, 60},
+      {{{"maxspeed:forward", "70"}}, 70, 0}, {{{"maxspeed", "50"}, {"maxspeed:forward", "bogus"}}, 50, 50},
+      {{{"maxspeed", "300"}}, 255, 255},     {{}, 0, 0},
   };
   std::vector<Tags> tags;
   for (auto c : cases) {
@@ -159,7 +153,13 @@ TEST(RoadTagsTest, AccessTollTunnelBridgeAndLanes) {
       {{{"motor_vehicle", "agricultural;forestry"}}, 5, false, false, false, 0, 0},
       {{{"access", "no"}}, 6, false, false, false, 0, 0},
       {{{"access", "no"}, {"motorcar", "yes"}}, 0, false, false, false, 0, 0},
-      {{{"access", "yes"}, {"motor_vehicle", "no"}, {"motorcar", "destination"}}, 2, false, false, false, 0, 0},
+      {{{"access", "yes"}, {"motor_vehicle", "no"}, {"motorcar", "destination"}},
+       2,
+       false,
+       false,
+       false,
+       0,
+       0},
       {{{"motor_vehicle", "psv"}}, 7, false, false, false, 0, 0},
       {{{"service", "emergency_access"}}, 7, false, false, false, 0, 0},
       {{{"access", "something_new"}}, 0, false, false, false, 0, 0},

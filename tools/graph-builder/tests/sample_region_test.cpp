@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/haversine.hpp"
 #include "graph_builder/graph_build.hpp"
 #include "graph_builder/junction_kinds.hpp"
 #include "osm_fixture.hpp"
 #include "routing_store/charger_overlay_reader.hpp"
+#include "tarnvel_routing/profile.hpp"
+#include "tarnvel_routing/router.hpp"
 #include "tarnvel_routing/spatial.hpp"
 
 namespace graph_builder::testing {
@@ -138,9 +141,9 @@ TEST_F(SampleRegionTest, KnownPlacesSnapToRoutableNodesNearby) {
     double lat;
     double lon;
   } places[] = {
-      {"Vaduz, Städtle", 47.1395, 9.5222},  {"Schaan, Landstrasse", 47.1652, 9.5094},
-      {"Balzers", 47.0665, 9.5030},         {"Triesenberg", 47.1180, 9.5430},
-      {"Malbun", 47.1020, 9.6090},          {"Eschen", 47.2110, 9.5220},
+      {"Vaduz, Städtle", 47.1395, 9.5222}, {"Schaan, Landstrasse", 47.1652, 9.5094},
+      {"Balzers", 47.0665, 9.5030},        {"Triesenberg", 47.1180, 9.5430},
+      {"Malbun", 47.1020, 9.6090},         {"Eschen", 47.2110, 9.5220},
       {"Ruggell", 47.2380, 9.5270},
   };
   for (const auto& place : places) {
@@ -149,12 +152,58 @@ TEST_F(SampleRegionTest, KnownPlacesSnapToRoutableNodesNearby) {
   }
 }
 
+// Length of a node path over the graph's edges; none when two
+// consecutive nodes are not joined by an edge.
+std::optional<double> path_length_m(const MappedGraph& graph, const std::vector<std::uint32_t>& nodes) {
+  double length = 0.0;
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    const auto out = graph.out_edges(nodes[i - 1]);
+    const auto edge =
+        std::find_if(out.begin(), out.end(), [&](auto e) { return graph.edge(e).target == nodes[i]; });
+    if (edge == out.end()) {
+      return std::nullopt;
+    }
+    length += graph.edge(*edge).length_m;
+  }
+  return length;
+}
+
+TEST_F(SampleRegionTest, RoutesAcrossTheCountry) {
+  const struct {
+    const char* trip;
+    double from_lat, from_lon, to_lat, to_lon;
+  } trips[] = {
+      {"Balzers -> Ruggell", 47.0665, 9.5030, 47.2380, 9.5270},
+      {"Vaduz -> Malbun", 47.1395, 9.5222, 47.1020, 9.6090},
+      {"Schaan -> Eschen", 47.1652, 9.5094, 47.2110, 9.5220},
+  };
+  const auto profile =
+      tarnvel_routing::RoutingProfile(tarnvel_routing::CarProfile::with_builtin_tables("car", false));
+  for (const auto& trip : trips) {
+    SCOPED_TRACE(trip.trip);
+    const auto from = tarnvel_routing::find_nearest_routable(*graph_, trip.from_lat, trip.from_lon, 50.0);
+    const auto to = tarnvel_routing::find_nearest_routable(*graph_, trip.to_lat, trip.to_lon, 50.0);
+    ASSERT_TRUE(from && to);
+    const auto result = tarnvel_routing::find_route_with_approach(*graph_, from->node, to->node, profile,
+                                                                  2'000'000, std::nullopt);
+    const auto* path = std::get_if<tarnvel_routing::RoutePath>(&result);
+    ASSERT_NE(path, nullptr) << std::get<tarnvel_routing::RouteFindError>(result).message();
+    const auto length = path_length_m(*graph_, path->nodes);
+    ASSERT_TRUE(length);
+    const double crow_flies = common::haversine_m(trip.from_lat, trip.from_lon, trip.to_lat, trip.to_lon);
+    EXPECT_GT(*length, crow_flies * 0.9);
+    EXPECT_LT(*length, crow_flies * 2.0);
+  }
+}
+
 TEST_F(SampleRegionTest, ChargersLoadWithTheChargerReader) {
-  const auto chargers = routing_store::load_charger_overlay_records(dir_->path() / "liechtenstein.chargers.json");
+  const auto chargers =
+      routing_store::load_charger_overlay_records(dir_->path() / "liechtenstein.chargers.json");
   ASSERT_TRUE(chargers) << common::to_string(chargers.error());
   EXPECT_EQ(chargers->size(), summary_->chargers);
   EXPECT_GE(chargers->size(), 10u);
-  const auto fast_dc = std::count_if(chargers->begin(), chargers->end(), [](const auto& c) { return c.is_fast_dc; });
+  const auto fast_dc =
+      std::count_if(chargers->begin(), chargers->end(), [](const auto& c) { return c.is_fast_dc; });
   EXPECT_GE(fast_dc, 3);
   for (const auto& charger : *chargers) {
     EXPECT_GT(charger.lat, 47.0);

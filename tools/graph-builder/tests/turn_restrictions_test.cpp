@@ -14,10 +14,11 @@ namespace {
 // two-way), and a road on from the north arm to node 6.
 OsmExtract crossroads() {
   OsmExtract extract;
-  extract.nodes = {{1, 47.0, 9.5, {}},    {2, 47.001, 9.5, {}},    {3, 46.999, 9.5, {}},
-                   {4, 47.0, 9.5015, {}}, {5, 47.0, 9.4985, {}},   {6, 47.002, 9.5, {}}};
+  extract.nodes = {{1, 47.0, 9.5, {}},    {2, 47.001, 9.5, {}},  {3, 46.999, 9.5, {}},
+                   {4, 47.0, 9.5015, {}}, {5, 47.0, 9.4985, {}}, {6, 47.002, 9.5, {}}};
   const Tags road = {{"highway", "residential"}};
-  extract.ways = {{10, {3, 1}, road}, {11, {1, 2}, road}, {12, {1, 4}, road}, {13, {5, 1}, road}, {14, {2, 6}, road}};
+  extract.ways = {
+      {10, {3, 1}, road}, {11, {1, 2}, road}, {12, {1, 4}, road}, {13, {5, 1}, road}, {14, {2, 6}, road}};
   return extract;
 }
 
@@ -45,8 +46,10 @@ std::set<Turn> forbidden_turns(const BuiltGraph& built) {
 TEST(TurnRestrictionsTest, ProhibitoryAndMandatoryRestrictionsBecomeEdgePairs) {
   OsmExtract extract = crossroads();
   extract.relations = {
-      restriction(1, {{"restriction", "no_left_turn"}}, {{'w', 10, "from"}, {'n', 1, "via"}, {'w', 13, "to"}}),
-      restriction(2, {{"restriction", "only_straight_on"}}, {{'w', 13, "from"}, {'n', 1, "via"}, {'w', 12, "to"}}),
+      restriction(1, {{"restriction", "no_left_turn"}},
+                  {{'w', 10, "from"}, {'n', 1, "via"}, {'w', 13, "to"}}),
+      restriction(2, {{"restriction", "only_straight_on"}},
+                  {{'w', 13, "from"}, {'n', 1, "via"}, {'w', 12, "to"}}),
       restriction(3, {{"restriction", "no_entry"}},
                   {{'w', 10, "from"}, {'w', 11, "from"}, {'n', 1, "via"}, {'w', 12, "to"}}),
   };
@@ -75,9 +78,11 @@ TEST(TurnRestrictionsTest, RestrictionsThatDoNotApplyOrCannotBeResolvedAreLeftOu
       restriction(3, {{"restriction:hgv", "no_left_turn"}}, left_turn),
       restriction(4, {{"restriction", "no_left_turn"}, {"restriction:motorcar", "give_way"}}, left_turn),
       // the via node is not on the from way
-      restriction(5, {{"restriction", "no_right_turn"}}, {{'w', 12, "from"}, {'n', 2, "via"}, {'w', 11, "to"}}),
+      restriction(5, {{"restriction", "no_right_turn"}},
+                  {{'w', 12, "from"}, {'n', 2, "via"}, {'w', 11, "to"}}),
       // a to way that is not in the extract
-      restriction(6, {{"restriction", "no_right_turn"}}, {{'w', 10, "from"}, {'n', 1, "via"}, {'w', 99, "to"}}),
+      restriction(6, {{"restriction", "no_right_turn"}},
+                  {{'w', 10, "from"}, {'n', 1, "via"}, {'w', 99, "to"}}),
       // the car-specific value wins over the general one
       restriction(7, {{"restriction", "no_right_turn"}, {"restriction:motorcar", "no_straight_on"}},
                   {{'w', 10, "from"}, {'n', 1, "via"}, {'w', 11, "to"}}),
@@ -96,8 +101,8 @@ TEST(TurnRestrictionsTest, RestrictionsThatDoNotApplyOrCannotBeResolvedAreLeftOu
 TEST(TurnRestrictionsTest, OneWayFromWayGivesOnlyItsDrivableEdge) {
   OsmExtract extract = crossroads();
   extract.ways[0].tags.emplace_back("oneway", "-1");  // way 10 is driven from 1 to 3 only
-  extract.relations = {
-      restriction(1, {{"restriction", "no_left_turn"}}, {{'w', 10, "from"}, {'n', 1, "via"}, {'w', 13, "to"}})};
+  extract.relations = {restriction(1, {{"restriction", "no_left_turn"}},
+                                   {{'w', 10, "from"}, {'n', 1, "via"}, {'w', 13, "to"}})};
   TempDir dir;
   const auto built = build_from(dir, extract);
   ASSERT_TRUE(built);

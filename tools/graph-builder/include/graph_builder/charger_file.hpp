@@ -15,6 +15,7 @@ namespace graph_builder {
 // plug_types, is_fast_ac, is_fast_dc; unknown values as null).
 std::string charger_file_text(std::span<const ChargingStation> stations);
 
-common::Status write_charger_file(const std::filesystem::path& path, std::span<const ChargingStation> stations);
+common::Status write_charger_file(const std::filesystem::path& path,
+                                  std::span<const ChargingStation> stations);
 
 }  // namespace graph_builder

@@ -62,7 +62,7 @@ bool is_car_charging_station(const osmium::TagList& tags);
 // The station at (lat, lon) from its tags: socket:<kind>=<count> (or yes)
 // with socket:<kind>:output for the offers, operator, network (else
 // brand), the fast flags. The caller has checked is_car_charging_station.
-ChargingStation read_charging_station(const osmium::TagList& tags, std::int64_t id, std::string source, double lat,
-                                      double lon);
+ChargingStation read_charging_station(const osmium::TagList& tags, std::int64_t id, std::string source,
+                                      double lat, double lon);
 
 }  // namespace graph_builder

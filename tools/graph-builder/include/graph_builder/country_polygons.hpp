@@ -31,7 +31,6 @@ class CountryPolygons {
   // Country number at a point: the first added country containing it, else
   // the fallback.
   std::uint8_t country_at(double lat, double lon) const noexcept;
-  std::size_t country_count() const noexcept { return countries_.size(); }
 
  private:
   struct Segment {

@@ -43,8 +43,6 @@ class HgtTile {
   // void.
   std::optional<double> elevation_at(double lat, double lon) const noexcept;
 
-  std::uint32_t samples_per_side() const noexcept { return side_; }
-
  private:
   HgtTile(common::FileMapping mapping, TileCorner corner, std::uint32_t side)
       : mapping_(std::move(mapping)), corner_(corner), side_(side) {}

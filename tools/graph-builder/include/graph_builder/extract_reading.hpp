@@ -46,12 +46,13 @@ struct ExtractContents {
 // relations (turn restrictions, national boundaries), ways (car roads,
 // boundary member ways, charging stations drawn as ways), and nodes (the
 // locations of the nodes of those ways, road node tags, charging stations).
-common::Result<ExtractContents> read_extract(const std::filesystem::path& input, const ExtractOptions& options,
-                                             Progress& progress);
+common::Result<ExtractContents> read_extract(const std::filesystem::path& input,
+                                             const ExtractOptions& options, Progress& progress);
 
 // The national boundaries of a boundary file (any .osm.pbf or .osm holding
 // the boundary relations with their ways and nodes).
 common::Result<CountryPolygons> read_country_polygons(const std::filesystem::path& path,
-                                                      std::vector<BoundaryOutcome>& outcomes, Progress& progress);
+                                                      std::vector<BoundaryOutcome>& outcomes,
+                                                      Progress& progress);
 
 }  // namespace graph_builder

@@ -11,8 +11,8 @@
 namespace graph_builder {
 
 struct BuildOptions {
-  std::filesystem::path input;   // .osm.pbf or .osm
-  std::filesystem::path output;  // graph file
+  std::filesystem::path input;                               // .osm.pbf or .osm
+  std::filesystem::path output;                              // graph file
   std::optional<std::filesystem::path> elevation_directory;  // SRTM .hgt tiles
   std::optional<std::filesystem::path> chargers_output;      // charger JSON
   std::optional<std::filesystem::path> boundary_file;        // national boundaries from another file

@@ -20,14 +20,14 @@ namespace graph_builder {
 // node.
 namespace junction {
 inline constexpr std::uint8_t kNone = 0;
-inline constexpr std::uint8_t kRoundabout = 1;         // roundabout entry, or a mini-roundabout node
-inline constexpr std::uint8_t kMotorwayJunction = 2;   // highway=motorway_junction
-inline constexpr std::uint8_t kNameChange = 3;         // the straight-on road changes its name here
-inline constexpr std::uint8_t kFork = 4;               // a road splits into two that both go on ahead
-inline constexpr std::uint8_t kTrafficSignals = 5;     // highway=traffic_signals
-inline constexpr std::uint8_t kStopOrGiveWay = 6;      // highway=stop, highway=give_way
-inline constexpr std::uint8_t kLevelCrossing = 7;      // railway=level_crossing
-inline constexpr std::uint8_t kBarrier = 8;            // barrier=* (gate, lift_gate, toll_booth, ...)
+inline constexpr std::uint8_t kRoundabout = 1;        // roundabout entry, or a mini-roundabout node
+inline constexpr std::uint8_t kMotorwayJunction = 2;  // highway=motorway_junction
+inline constexpr std::uint8_t kNameChange = 3;        // the straight-on road changes its name here
+inline constexpr std::uint8_t kFork = 4;              // a road splits into two that both go on ahead
+inline constexpr std::uint8_t kTrafficSignals = 5;    // highway=traffic_signals
+inline constexpr std::uint8_t kStopOrGiveWay = 6;     // highway=stop, highway=give_way
+inline constexpr std::uint8_t kLevelCrossing = 7;     // railway=level_crossing
+inline constexpr std::uint8_t kBarrier = 8;           // barrier=* (gate, lift_gate, toll_booth, ...)
 }  // namespace junction
 
 // What a road node's own tags say.

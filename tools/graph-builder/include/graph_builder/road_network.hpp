@@ -49,19 +49,20 @@ class RoadNetwork {
   // Way nodes missing from the extract (their segments are left out).
   std::size_t missing_way_nodes() const noexcept { return missing_way_nodes_; }
 
-  friend common::Result<RoadNetwork> build_road_network(const RoadWays& roads, const NodeLocations& locations);
+  friend common::Result<RoadNetwork> build_road_network(const RoadWays& roads,
+                                                        const NodeLocations& locations);
 
  private:
   // Gives the nodes (sorted_osm_ids_ at `sorted_positions`) their indices
   // in locality order.
   void place_nodes(const std::vector<LonLat>& sorted_positions);
 
-  std::vector<std::int64_t> osm_ids_;           // by node index
-  std::vector<LonLat> positions_;               // by node index
-  std::vector<std::int64_t> sorted_osm_ids_;    // for lookups
-  std::vector<NodeIndex> node_of_sorted_;       // node index of sorted_osm_ids_[i]
+  std::vector<std::int64_t> osm_ids_;         // by node index
+  std::vector<LonLat> positions_;             // by node index
+  std::vector<std::int64_t> sorted_osm_ids_;  // for lookups
+  std::vector<NodeIndex> node_of_sorted_;     // node index of sorted_osm_ids_[i]
   std::vector<NetworkEdge> edges_;
-  std::vector<EdgeIndex> first_edge_;           // N + 1 entries
+  std::vector<EdgeIndex> first_edge_;  // N + 1 entries
   std::size_t missing_way_nodes_ = 0;
 };
 

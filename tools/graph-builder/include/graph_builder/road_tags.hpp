@@ -28,10 +28,10 @@ struct DirectionalAttributes {
 struct RoadTags {
   std::uint8_t road_class = 0;  // 0 … 13
   TravelDirections directions = TravelDirections::both;
-  std::uint8_t access = 0;      // 0 … 7, see access_code.hpp
+  std::uint8_t access = 0;  // 0 … 7, see access_code.hpp
   bool toll = false;
-  bool tunnel = false;          // edge flag bit 1
-  bool bridge = false;          // edge flag bit 2
+  bool tunnel = false;  // edge flag bit 1
+  bool bridge = false;  // edge flag bit 2
   bool roundabout = false;
   std::string ref;
   std::string name;
@@ -41,17 +41,13 @@ struct RoadTags {
   friend bool operator==(const RoadTags&, const RoadTags&) = default;
 };
 
-// The road class code of a highway value, none for values that are not
-// one of the 14 car road classes.
-std::optional<std::uint8_t> road_class_of_highway(std::string_view highway);
-
 // Directions a way may be driven in: oneway=yes/true/1 and -1/reverse,
 // implied one-way for roundabouts (junction=roundabout/circular), motorways
 // and motorway links, overridden by oneway=no/false/0.
 TravelDirections travel_directions_of(const osmium::TagList& tags, std::uint8_t road_class);
 
-// Lane count of a one-way tag value ("2"); 0 when absent or not a small
-// whole number.
+// A lanes tag value ("2") as a count; 0 when absent or not a whole number
+// up to 255.
 std::uint8_t parse_lane_count(const char* value);
 
 // The road attributes of a way, or none when it is not a car road: no

@@ -14,7 +14,7 @@
 namespace graph_builder {
 
 // The attributes of one driving direction of a way, labels interned.
-struct DirectionAttributes {
+struct DirectionFields {
   SpeedKmh max_speed_kmh = 0;
   std::uint8_t lanes = 0;
   std::uint32_t destination_label = 0;
@@ -32,8 +32,8 @@ struct WayAttributes {
   bool roundabout = false;
   std::uint32_t ref_label = 0;
   std::uint32_t name_label = 0;
-  DirectionAttributes forward;
-  DirectionAttributes backward;
+  DirectionFields forward;
+  DirectionFields backward;
 };
 
 // One road way: its OSM id, its node ids (a slice of the shared list) and
