@@ -18,16 +18,17 @@
 //                   pair per iteration.
 //
 // synthetic/*: a 1.9-million-node grid (60 km by 320 km) from
-// bench/synthetic_graph.hpp and its overlay (10 km cells), both written
-// once into $ORVEX_BENCH_DIR (default build/bench-data) and reused; a trip
-// of about 300 km:
+// bench/synthetic_graph.hpp, written once into $ORVEX_BENCH_DIR (default
+// build/bench-data) and reused, and its overlay built in this run with the
+// builder's defaults (counters of synthetic/overlay_build); a trip of
+// about 300 km:
 //   synthetic/spine_plan    plan_route_extras_with_hints, which plans trips
 //                           this long over the spine only; counters:
 //                           route-search steps over the stitched legs
 //                           (spine_steps), the same trip as one direct
 //                           search (direct_steps, direct_ms) and the ratios
 //                           (x_direct_time, x_direct_steps).
-//   synthetic/overlay_build the builder on the grid (one run).
+//   synthetic/overlay_build the build the plan runs on (one run; its time).
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +67,6 @@ constexpr std::uint64_t kSpineMaxSteps = 30'000'000;  // what the EV routing ser
 constexpr double kSpineMinTripKm = 60.0;
 constexpr std::size_t kSamplePairs = 200;
 const SyntheticGridSpec kCorridorGrid{600, 3200};
-constexpr double kCorridorCellM = 10'000.0;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "spine_quality_bench: %s\n", what.c_str());
@@ -93,16 +93,18 @@ MappedGraph open_graph(const std::filesystem::path& path) {
   return std::move(graph).value();
 }
 
-// A routing context over `graph_path` with a freshly built overlay.
-std::unique_ptr<SpineRoutingContext> context_with_built_overlay(const std::filesystem::path& graph_path,
-                                                                const spine_overlay::builder::BuildOptions& options) {
+// A routing context over `graph_path` with an overlay freshly built with
+// the builder's defaults; its figures go to `stats` when given.
+std::unique_ptr<SpineRoutingContext> context_with_built_overlay(
+    const std::filesystem::path& graph_path, spine_overlay::builder::BuildStats* stats = nullptr) {
   MappedGraph graph = open_graph(graph_path);
   auto progress = spine_overlay::builder::BuildProgress::silent();
-  auto built = spine_overlay::builder::build_overlay(graph, options, progress);
+  auto built = spine_overlay::builder::build_overlay(graph, spine_overlay::builder::BuildOptions{}, progress);
   if (!built.ok()) fail(common::to_string(built.error()));
+  if (stats != nullptr) *stats = built->stats;
   const auto counts = built->contents.graph;
-  auto overlay =
-      spine_overlay::SpineOverlay::from_bytes(spine_overlay::OverlayWriter(std::move(built->contents)).bytes(), counts);
+  auto overlay = spine_overlay::SpineOverlay::from_bytes(
+      spine_overlay::OverlayWriter(std::move(built->contents)).bytes(), counts);
   if (!overlay.ok()) fail(common::to_string(overlay.error()));
   return std::make_unique<SpineRoutingContext>(std::move(graph), std::move(overlay).value(),
                                                std::vector<routing_store::ChargerRecord>{});
@@ -117,7 +119,8 @@ struct Trip {
 
 const SpineRoutingContext& sample_context() {
   static const std::unique_ptr<SpineRoutingContext> context = [] {
-    const std::filesystem::path path = environment_or("ORVEX_SAMPLE_GRAPH", "build/sample/liechtenstein.graph");
+    const std::filesystem::path path =
+        environment_or("ORVEX_SAMPLE_GRAPH", "build/sample/liechtenstein.graph");
     if (!std::filesystem::exists(path)) {
       fail(path.string() + " not found: build the sample graph with orvex-graph-build first");
     }
@@ -126,7 +129,7 @@ const SpineRoutingContext& sample_context() {
       if (!loaded.ok()) fail(common::to_string(loaded.error()));
       return std::make_unique<SpineRoutingContext>(std::move(loaded).value());
     }
-    return context_with_built_overlay(path, {});
+    return context_with_built_overlay(path);
   }();
   return *context;
 }
@@ -176,12 +179,15 @@ struct TripCosts {
 // planner snaps the trip to.
 std::optional<TripCosts> spine_and_direct(const SpineRoutingContext& context, const Trip& trip) {
   const MappedGraph& graph = context.graph();
-  const auto start = spine_overlay::snap_global_routable(graph, trip.start.lat, trip.start.lon, orvex_router::kSnapRadiusM);
-  const auto end = spine_overlay::snap_global_routable(graph, trip.end.lat, trip.end.lon, orvex_router::kSnapRadiusM);
+  const auto start =
+      spine_overlay::snap_global_routable(graph, trip.start.lat, trip.start.lon, orvex_router::kSnapRadiusM);
+  const auto end =
+      spine_overlay::snap_global_routable(graph, trip.end.lat, trip.end.lon, orvex_router::kSnapRadiusM);
   if (!start || !end || *start == *end) return std::nullopt;
-  auto spine = spine_overlay::try_spine_global_route(graph, context.overlay(), ev_profile(), *start, *end, kSpineMaxSteps);
-  auto direct = spine_overlay::route_leg(graph, ev_profile(), *start, *end, orvex_router::kDirectSearchMaxSteps,
-                                         std::nullopt);
+  auto spine = spine_overlay::try_spine_global_route(graph, context.overlay(), ev_profile(), *start, *end,
+                                                     kSpineMaxSteps);
+  auto direct = spine_overlay::route_leg(graph, ev_profile(), *start, *end,
+                                         orvex_router::kDirectSearchMaxSteps, std::nullopt);
   if (!spine.ok() || !direct.ok()) return std::nullopt;
   return TripCosts{spine->cost, direct->cost, spine->distance_m, direct->length_m};
 }
@@ -196,8 +202,8 @@ void BM_SampleQuality(benchmark::State& state) {
   for (auto _ : state) {
     for (const Trip& trip : sample_trips()) {
       const auto begin = Clock::now();
-      auto plan = orvex_router::plan_route_extras_with_hints(ev_profile(), kSpineMaxSteps, &context, trip.start,
-                                                             trip.end, kSpineMinTripKm);
+      auto plan = orvex_router::plan_route_extras_with_hints(ev_profile(), kSpineMaxSteps, &context,
+                                                             trip.start, trip.end, kSpineMinTripKm);
       plan_ms.push_back(milliseconds_since(begin));
       const auto costs = spine_and_direct(context, trip);
       if (!plan.ok() || !costs) {
@@ -217,7 +223,8 @@ void BM_SampleQuality(benchmark::State& state) {
   state.counters["spine_length_ratio_median"] = quantile(length_ratios, 0.5);
   state.counters["spine_length_ratio_worst"] = quantile(length_ratios, 1.0);
   state.counters["spine_wins_pct"] =
-      cost_ratios.empty() ? 0.0 : 100.0 * static_cast<double>(spine_wins) / static_cast<double>(cost_ratios.size());
+      cost_ratios.empty() ? 0.0
+                          : 100.0 * static_cast<double>(spine_wins) / static_cast<double>(cost_ratios.size());
   state.counters["plan_ms_median"] = quantile(plan_ms, 0.5);
   state.counters["plan_ms_p95"] = quantile(plan_ms, 0.95);
   state.counters["plan_ms_max"] = quantile(plan_ms, 1.0);
@@ -229,8 +236,8 @@ void BM_SamplePlan(benchmark::State& state) {
   std::size_t next = 0;
   for (auto _ : state) {
     const Trip& trip = trips[next++ % trips.size()];
-    benchmark::DoNotOptimize(orvex_router::plan_route_extras_with_hints(ev_profile(), kSpineMaxSteps, &context,
-                                                                        trip.start, trip.end, kSpineMinTripKm));
+    benchmark::DoNotOptimize(orvex_router::plan_route_extras_with_hints(
+        ev_profile(), kSpineMaxSteps, &context, trip.start, trip.end, kSpineMinTripKm));
   }
 }
 
@@ -238,36 +245,27 @@ void BM_SamplePlan(benchmark::State& state) {
 
 std::filesystem::path bench_directory() { return environment_or("ORVEX_BENCH_DIR", "build/bench-data"); }
 
-spine_overlay::builder::BuildOptions corridor_options() {
-  spine_overlay::builder::BuildOptions options;
-  options.cell_size_m = kCorridorCellM;
-  return options;
-}
-
 std::filesystem::path corridor_graph_path() {
   auto path = ensure_synthetic_grid(kCorridorGrid, bench_directory());
   if (!path.ok()) fail(common::to_string(path.error()));
   return *path;
 }
 
-const SpineRoutingContext& corridor_context() {
-  static const std::unique_ptr<SpineRoutingContext> context = [] {
-    const std::filesystem::path graph_path = corridor_graph_path();
-    const std::filesystem::path overlay_path = graph_path.string() + ".overlay";
-    if (!std::filesystem::exists(overlay_path)) {
-      MappedGraph graph = open_graph(graph_path);
-      auto progress = spine_overlay::builder::BuildProgress::on_standard_error();
-      auto built = spine_overlay::builder::build_overlay(graph, corridor_options(), progress);
-      if (!built.ok()) fail(common::to_string(built.error()));
-      if (auto written = spine_overlay::OverlayWriter(std::move(built->contents)).write(overlay_path); !written.ok()) {
-        fail(common::to_string(written.error()));
-      }
-    }
-    auto loaded = SpineRoutingContext::load(graph_path, overlay_path);
-    if (!loaded.ok()) fail(common::to_string(loaded.error()));
-    return std::make_unique<SpineRoutingContext>(std::move(loaded).value());
+struct CorridorBuild {
+  std::unique_ptr<SpineRoutingContext> context;
+  spine_overlay::builder::BuildStats stats;
+  double build_s = 0.0;
+};
+
+const CorridorBuild& corridor() {
+  static const CorridorBuild built = [] {
+    const auto begin = Clock::now();
+    CorridorBuild made;
+    made.context = context_with_built_overlay(corridor_graph_path(), &made.stats);
+    made.build_s = milliseconds_since(begin) / 1000.0;
+    return made;
   }();
-  return *context;
+  return built;
 }
 
 constexpr std::uint32_t kTripRow = 300;
@@ -282,14 +280,18 @@ std::uint64_t spine_search_steps(const SpineRoutingContext& context, NodeIndex s
   const auto& overlay = context.overlay();
   std::uint64_t steps = 0;
   const auto leg = [&](NodeIndex from, NodeIndex to) {
-    auto found = tarnvel_routing::find_route_with_approach(graph, from, to, ev_profile(), kSpineMaxSteps, std::nullopt);
+    auto found = tarnvel_routing::find_route_with_approach(graph, from, to, ev_profile(), kSpineMaxSteps,
+                                                           std::nullopt);
     if (const auto* path = std::get_if<tarnvel_routing::RoutePath>(&found)) steps += path->steps;
   };
-  const auto spine_start = overlay.cluster_of_node(start) ? start : *spine_overlay::nearest_skeleton_node(graph, overlay, start);
-  const auto spine_end = overlay.cluster_of_node(end) ? end : *spine_overlay::nearest_skeleton_node(graph, overlay, end);
+  const auto spine_start =
+      overlay.cluster_of_node(start) ? start : *spine_overlay::nearest_skeleton_node(graph, overlay, start);
+  const auto spine_end =
+      overlay.cluster_of_node(end) ? end : *spine_overlay::nearest_skeleton_node(graph, overlay, end);
   leg(start, spine_start);
-  const auto macro = spine_overlay::macro_dijkstra(overlay, graph, ev_profile(), *overlay.cluster_of_node(spine_start),
-                                                   *overlay.cluster_of_node(spine_end));
+  const auto macro =
+      spine_overlay::macro_dijkstra(overlay, graph, ev_profile(), *overlay.cluster_of_node(spine_start),
+                                    *overlay.cluster_of_node(spine_end));
   if (!macro) fail("the corridor's clusters do not connect");
   NodeIndex current = spine_start;
   for (const std::uint32_t index : macro->candidates) {
@@ -304,7 +306,7 @@ std::uint64_t spine_search_steps(const SpineRoutingContext& context, NodeIndex s
 }
 
 void BM_CorridorSpinePlan(benchmark::State& state) {
-  const SpineRoutingContext& context = corridor_context();
+  const SpineRoutingContext& context = *corridor().context;
   const MappedGraph& graph = context.graph();
   const NodeIndex start = grid_node(kCorridorGrid, kTripRow, kTripFromCol);
   const NodeIndex end = grid_node(kCorridorGrid, kTripRow, kTripToCol);
@@ -324,7 +326,8 @@ void BM_CorridorSpinePlan(benchmark::State& state) {
   const double plan_ms = milliseconds_since(begin) / static_cast<double>(state.iterations());
 
   const auto direct_begin = Clock::now();
-  auto direct = tarnvel_routing::find_route_with_approach(graph, start, end, ev_profile(), kSpineMaxSteps, std::nullopt);
+  auto direct = tarnvel_routing::find_route_with_approach(graph, start, end, ev_profile(), kSpineMaxSteps,
+                                                          std::nullopt);
   const double direct_ms = milliseconds_since(direct_begin);
   const auto* direct_path = std::get_if<tarnvel_routing::RoutePath>(&direct);
   const auto spine_steps = static_cast<double>(spine_search_steps(context, start, end));
@@ -339,23 +342,23 @@ void BM_CorridorSpinePlan(benchmark::State& state) {
 }
 
 void BM_CorridorOverlayBuild(benchmark::State& state) {
-  const MappedGraph graph = open_graph(corridor_graph_path());
-  spine_overlay::builder::BuildStats stats;
+  const CorridorBuild& built = corridor();
   for (auto _ : state) {
-    auto progress = spine_overlay::builder::BuildProgress::silent();
-    auto built = spine_overlay::builder::build_overlay(graph, corridor_options(), progress);
-    if (!built.ok()) fail(common::to_string(built.error()));
-    stats = built->stats;
+    state.SetIterationTime(built.build_s);
   }
-  state.counters["nodes"] = static_cast<double>(graph.node_count());
-  state.counters["clusters"] = static_cast<double>(stats.clusters);
-  state.counters["candidates"] = static_cast<double>(stats.candidates);
+  state.counters["nodes"] = static_cast<double>(built.context->graph().node_count());
+  state.counters["clusters"] = static_cast<double>(built.stats.clusters);
+  state.counters["candidates"] = static_cast<double>(built.stats.candidates);
 }
 
 BENCHMARK(BM_SampleQuality)->Name("sample/quality")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SamplePlan)->Name("sample/plan")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorridorSpinePlan)->Name("synthetic/spine_plan")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CorridorOverlayBuild)->Name("synthetic/overlay_build")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CorridorOverlayBuild)
+    ->Name("synthetic/overlay_build")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace orvex_bench
@@ -363,7 +366,8 @@ BENCHMARK(BM_CorridorOverlayBuild)->Name("synthetic/overlay_build")->Iterations(
 int main(int argc, char** argv) {
   // The graph reader and the route search log at info level; keep the
   // benchmark table readable.
-  common::logging::install(common::logging::LevelFilter::parse("warn").value_or(common::logging::LevelFilter::info()));
+  common::logging::install(
+      common::logging::LevelFilter::parse("warn").value_or(common::logging::LevelFilter::info()));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

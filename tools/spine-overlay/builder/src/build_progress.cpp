@@ -20,7 +20,9 @@ BuildProgress::BuildProgress(std::ostream& out, bool terminal) : out_(&out), ter
 
 BuildProgress BuildProgress::silent() { return BuildProgress(nullptr, false); }
 
-BuildProgress BuildProgress::on_standard_error() { return BuildProgress(std::cerr, isatty(STDERR_FILENO) == 1); }
+BuildProgress BuildProgress::on_standard_error() {
+  return BuildProgress(std::cerr, isatty(STDERR_FILENO) == 1);
+}
 
 void BuildProgress::start_phase(std::string name, std::uint64_t total_units) {
   const std::lock_guard lock(mutex_);

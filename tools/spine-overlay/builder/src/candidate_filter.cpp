@@ -64,7 +64,8 @@ std::size_t drop_off_main_shortcuts(std::vector<FoundCandidate>& candidates, con
   const MainNetworkHops hops(candidates, rule);
   const auto dropped = std::remove_if(candidates.begin(), candidates.end(), [&](const FoundCandidate& found) {
     return found.off_main_share > rule.max_off_main_share &&
-           hops.cheapest_detour(found.record) <= rule.detour_factor * static_cast<double>(found.record.ev_cost);
+           hops.cheapest_detour(found.record) <=
+               rule.detour_factor * static_cast<double>(found.record.ev_cost);
   });
   const auto count = static_cast<std::size_t>(candidates.end() - dropped);
   candidates.erase(dropped, candidates.end());

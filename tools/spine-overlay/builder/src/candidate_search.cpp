@@ -1,5 +1,6 @@
 #include "spine_overlay/builder/candidate_search.hpp"
 
+#include <utility>
 #include <variant>
 
 #include "spine_overlay/path_metrics.hpp"
@@ -38,8 +39,8 @@ struct Crossing {
   std::size_t arrive = 0;
 };
 
-Crossing crossing_of(const MappedGraph& graph, const ClusterSet& clusters, std::span<const std::uint32_t> path,
-                     CellCoord source, CellCoord target) {
+Crossing crossing_of(const MappedGraph& graph, const ClusterSet& clusters,
+                     std::span<const std::uint32_t> path, CellCoord source, CellCoord target) {
   Crossing crossing;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const CellCoord cell = clusters.cell_of(graph.node_lat_lon(path[i]));
@@ -96,45 +97,69 @@ double off_main_share(const MappedGraph& graph, const MainRoads& roads, std::spa
 }
 
 CandidateSearch::CandidateSearch(const MappedGraph& graph, const MainRoads& roads, const ClusterSet& clusters,
-                                 std::uint64_t max_steps, JunctionPlacement junctions)
-    : graph_(graph), roads_(roads), clusters_(clusters), max_steps_(max_steps), junctions_(junctions) {}
+                                 std::uint64_t max_steps)
+    : graph_(graph), roads_(roads), clusters_(clusters), max_steps_(max_steps) {}
 
 PairOutcome CandidateSearch::connect(ClusterPair pair) const {
   PairOutcome outcome;
-  auto found = search(standard_, pair, outcome.failure);
-  if (!found) {
+  auto found = search(standard_, pair);
+  if (auto* error = std::get_if<RouteFindError>(&found)) {
+    outcome.failure = *error;
     return outcome;
   }
-  const bool pays_tolls = found->record.toll_country_mask != 0;
-  outcome.found.push_back(*std::move(found));
-  if (pays_tolls) {
-    std::optional<RouteFindError> ignored;
-    if (auto toll_free = search(toll_free_, pair, ignored)) {
-      outcome.found.push_back(*std::move(toll_free));
+  outcome.found.push_back(std::get<FoundCandidate>(std::move(found)));
+  if (outcome.found.front().record.toll_country_mask != 0) {
+    if (auto toll_free = search(toll_free_, pair);
+        auto* alternative = std::get_if<FoundCandidate>(&toll_free)) {
+      outcome.found.push_back(std::move(*alternative));
     }
   }
   return outcome;
 }
 
-std::optional<FoundCandidate> CandidateSearch::search(const CostProfiles& profiles, ClusterPair pair,
-                                                      std::optional<RouteFindError>& failure) const {
-  const std::uint32_t from = clusters_.cluster(pair.source).representative;
-  const std::uint32_t to = clusters_.cluster(pair.target).representative;
-  std::array<RoutePath, 3> paths;
-  const std::array<const RoutingProfile*, 3> order = {&profiles.ev, &profiles.car_shortest, &profiles.car_time};
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    auto result = tarnvel_routing::find_route_with_approach(graph_, from, to, *order[i], max_steps_, std::nullopt);
-    if (auto* error = std::get_if<RouteFindError>(&result)) {
-      failure = *error;
-      return std::nullopt;
+std::variant<CandidateSearch::AnchoredPath, RouteFindError> CandidateSearch::cheapest_ev_path(
+    const CostProfiles& profiles, ClusterPair pair) const {
+  std::optional<AnchoredPath> best;
+  std::optional<RouteFindError> failure;
+  for (const std::uint32_t from : clusters_.cluster(pair.source).anchors()) {
+    for (const std::uint32_t to : clusters_.cluster(pair.target).anchors()) {
+      auto result =
+          tarnvel_routing::find_route_with_approach(graph_, from, to, profiles.ev, max_steps_, std::nullopt);
+      if (auto* error = std::get_if<RouteFindError>(&result)) {
+        failure = *error;
+        continue;
+      }
+      auto& path = std::get<RoutePath>(result);
+      if (!best || path.cost < best->path.cost) {
+        best = AnchoredPath{from, to, std::move(path)};
+      }
     }
-    paths[i] = std::get<RoutePath>(std::move(result));
   }
-  FoundCandidate found = describe(pair, paths[0].nodes);
-  found.record.ev_cost = static_cast<float>(paths[0].cost);
-  found.record.car_distance_cost = static_cast<float>(paths[1].cost);
-  found.record.car_time_cost = static_cast<float>(paths[2].cost);
-  for (const RoutePath& path : paths) {
+  if (best) {
+    return *std::move(best);
+  }
+  return *failure;
+}
+
+std::variant<FoundCandidate, RouteFindError> CandidateSearch::search(const CostProfiles& profiles,
+                                                                     ClusterPair pair) const {
+  auto cheapest = cheapest_ev_path(profiles, pair);
+  if (auto* error = std::get_if<RouteFindError>(&cheapest)) {
+    return *error;
+  }
+  const AnchoredPath& ev = std::get<AnchoredPath>(cheapest);
+  FoundCandidate found = describe(pair, ev.path.nodes);
+  found.record.ev_cost = static_cast<float>(ev.path.cost);
+  found.record.toll_country_mask = toll_country_mask(graph_, ev.path.nodes);
+  for (auto [profile, cost] : {std::pair{&profiles.car_shortest, &found.record.car_distance_cost},
+                               std::pair{&profiles.car_time, &found.record.car_time_cost}}) {
+    auto result =
+        tarnvel_routing::find_route_with_approach(graph_, ev.from, ev.to, *profile, max_steps_, std::nullopt);
+    if (auto* error = std::get_if<RouteFindError>(&result)) {
+      return *error;
+    }
+    const auto& path = std::get<RoutePath>(result);
+    *cost = static_cast<float>(path.cost);
     found.record.toll_country_mask |= toll_country_mask(graph_, path.nodes);
   }
   return found;
@@ -148,15 +173,10 @@ FoundCandidate CandidateSearch::describe(ClusterPair pair, const std::vector<std
   FoundCandidate found;
   found.record.source_cluster = pair.source;
   found.record.target_cluster = pair.target;
-  if (junctions_ == JunctionPlacement::border) {
-    found.record.entry_node = tail;
-    found.record.exit_node = ev_path[crossing.arrive];
-  } else {
-    found.record.entry_node = ev_path.front();
-    found.record.exit_node = ev_path.back();
-  }
-  found.portal = {pair.source, pair.target, edge_between(graph_, tail, head).value_or(tarnvel_routing::kNoIndex),
-                  tail, head};
+  found.record.entry_node = tail;
+  found.record.exit_node = ev_path[crossing.arrive];
+  found.portal = {pair.source, pair.target,
+                  edge_between(graph_, tail, head).value_or(tarnvel_routing::kNoIndex), tail, head};
   found.off_main_share = off_main_share(graph_, roads_, ev_path);
   return found;
 }

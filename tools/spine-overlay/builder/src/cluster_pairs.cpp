@@ -46,7 +46,8 @@ void add_long_edge_pairs(const MappedGraph& graph, const MainRoads& roads, const
 
 }  // namespace
 
-std::vector<ClusterPair> cluster_pairs(const MappedGraph& graph, const MainRoads& roads, const ClusterSet& clusters) {
+std::vector<ClusterPair> cluster_pairs(const MappedGraph& graph, const MainRoads& roads,
+                                       const ClusterSet& clusters) {
   std::vector<ClusterPair> pairs;
   for (std::uint32_t source = 0; source < clusters.size(); ++source) {
     add_neighbour_pairs(clusters, source, pairs);

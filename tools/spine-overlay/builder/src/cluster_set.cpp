@@ -14,7 +14,8 @@ using tarnvel_routing::NodeIndex;
 
 constexpr std::uint64_t kProgressStride = 1u << 16;
 
-std::vector<MainNode> main_road_nodes(const MappedGraph& graph, const MainRoads& roads, BuildProgress& progress) {
+std::vector<MainNode> main_road_nodes(const MappedGraph& graph, const MainRoads& roads,
+                                      BuildProgress& progress) {
   progress.start_phase("main-road nodes", graph.node_count());
   std::vector<MainNode> found;
   for (NodeIndex node = 0; node < graph.node_count(); ++node) {
@@ -51,13 +52,14 @@ struct PlacedNode {
 Cluster make_cluster(const MappedGraph& graph, const MainRoads& roads, std::span<const PlacedNode> placed,
                      std::vector<MainNode>& scratch) {
   scratch.clear();
-  Cluster cluster{placed.front().cell, 0, {}};
+  Cluster cluster{placed.front().cell, 0, std::nullopt, {}};
   cluster.members.reserve(placed.size());
   for (const PlacedNode& p : placed) {
     scratch.push_back(p.node);
     cluster.members.push_back(p.node.node);
   }
   cluster.representative = choose_representative(graph, roads, scratch);
+  cluster.twin = choose_twin(graph, roads, scratch, cluster.representative);
   return cluster;
 }
 
@@ -83,7 +85,8 @@ common::Result<ClusterSet> ClusterSet::collect(const MappedGraph& graph, const M
   std::vector<Cluster> clusters;
   std::vector<MainNode> scratch;
   for (auto begin = placed.begin(); begin != placed.end();) {
-    const auto end = std::find_if(begin, placed.end(), [&](const PlacedNode& p) { return p.cell != begin->cell; });
+    const auto end =
+        std::find_if(begin, placed.end(), [&](const PlacedNode& p) { return p.cell != begin->cell; });
     clusters.push_back(make_cluster(graph, roads, std::span(begin, end), scratch));
     begin = end;
   }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -14,7 +13,6 @@
 namespace {
 
 using spine_overlay::builder::BuildOptions;
-using spine_overlay::builder::JunctionPlacement;
 
 constexpr int kExitBuildFailed = 1;
 constexpr int kExitBadCommandLine = 2;
@@ -45,18 +43,12 @@ void add_options(CLI::App& app, CommandLine& line) {
                  "share of a candidate's path off the main roads above which it counts as a shortcut")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 1.0));
-  app.add_option("--detour-factor", options.off_main.detour_factor,
-                 "drop a shortcut when a main-road detour over a third cluster costs at most this many times as "
-                 "much")
+  app.add_option(
+         "--detour-factor", options.off_main.detour_factor,
+         "drop a shortcut when a main-road detour over a third cluster costs at most this many times as "
+         "much")
       ->capture_default_str()
       ->check(CLI::Range(1.0, 1000.0));
-  const std::map<std::string, JunctionPlacement> placements = {{"border", JunctionPlacement::border},
-                                                               {"representatives", JunctionPlacement::representatives}};
-  app.add_option("--junctions", options.junctions,
-                 "where candidates hand over between clusters: border (where the road crosses into the next "
-                 "cell) or representatives")
-      ->transform(CLI::CheckedTransformer(placements, CLI::ignore_case))
-      ->default_str("border");
   app.add_option("--threads", options.threads, "threads for the route searches (0: one per core)")
       ->capture_default_str();
   app.add_flag("--no-progress", line.no_progress, "no progress display, only the summary");
@@ -66,9 +58,9 @@ void install_logging() {
   // The graph reader's info lines are noise here; ORVEX_ROUTER_LOG still
   // chooses when it is set.
   const bool configured = std::getenv(common::logging::kFilterVariable) != nullptr;
-  const auto filter = configured ? common::logging::filter_from_environment()
-                                 : common::logging::LevelFilter::parse("warn").value_or(
-                                       common::logging::LevelFilter::info());
+  const auto filter =
+      configured ? common::logging::filter_from_environment()
+                 : common::logging::LevelFilter::parse("warn").value_or(common::logging::LevelFilter::info());
   common::logging::install(filter);
 }
 
@@ -76,8 +68,10 @@ void install_logging() {
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "Builds the spine overlay (clusters of main-road nodes and the candidates between them) for a road graph "
-      "file.\nExample: orvex-spine-build build/sample/liechtenstein.graph --output build/sample/liechtenstein.overlay",
+      "Builds the spine overlay (clusters of main-road nodes and the candidates between them) for a road "
+      "graph "
+      "file.\nExample: orvex-spine-build build/sample/liechtenstein.graph --output "
+      "build/sample/liechtenstein.overlay",
       "orvex-spine-build"};
   CommandLine line;
   add_options(app, line);
@@ -92,7 +86,8 @@ int main(int argc, char** argv) {
   install_logging();
   auto progress = line.no_progress ? spine_overlay::builder::BuildProgress::silent()
                                    : spine_overlay::builder::BuildProgress::on_standard_error();
-  const auto stats = spine_overlay::builder::build_overlay_file(line.graph, line.output, line.options, progress);
+  const auto stats =
+      spine_overlay::builder::build_overlay_file(line.graph, line.output, line.options, progress);
   if (!stats.ok()) {
     std::cerr << common::format_for_terminal(stats.error()) << '\n';
     return kExitBuildFailed;

@@ -6,9 +6,10 @@ namespace spine_overlay::builder {
 
 OverlayContents assemble_overlay(const tarnvel_routing::MappedGraph& graph, const ClusterSet& clusters,
                                  std::vector<FoundCandidate> candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(), [](const FoundCandidate& a, const FoundCandidate& b) {
-    return a.record.source_cluster < b.record.source_cluster;
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const FoundCandidate& a, const FoundCandidate& b) {
+                     return a.record.source_cluster < b.record.source_cluster;
+                   });
   OverlayContents contents;
   contents.graph = {graph.node_count(), graph.edge_count()};
   contents.clusters.reserve(clusters.size());

@@ -20,7 +20,8 @@ using tarnvel_routing::RouteFindError;
 
 common::Status check_options(const BuildOptions& options) {
   if (!std::isfinite(options.cell_size_m) || options.cell_size_m <= 0.0) {
-    return common::Error(fmt::format("cell size must be a positive number of metres, not {}", options.cell_size_m));
+    return common::Error(
+        fmt::format("cell size must be a positive number of metres, not {}", options.cell_size_m));
   }
   if (options.max_steps == 0) {
     return common::Error("the step limit must be at least 1");
@@ -88,7 +89,7 @@ common::Result<BuiltOverlay> build_overlay(const MappedGraph& graph, const Build
 
   const std::vector<ClusterPair> pairs = cluster_pairs(graph, *roads, *clusters);
   stats.cluster_pairs = pairs.size();
-  const CandidateSearch search(graph, *roads, *clusters, options.max_steps, options.junctions);
+  const CandidateSearch search(graph, *roads, *clusters, options.max_steps);
   std::vector<FoundCandidate> candidates =
       gather(search_pairs(search, pairs, thread_count(options.threads), progress), stats);
   stats.off_main_shortcuts_dropped = drop_off_main_shortcuts(candidates, options.off_main);

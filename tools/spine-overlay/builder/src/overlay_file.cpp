@@ -22,8 +22,8 @@ common::Status move_into_place(const std::filesystem::path& from, const std::fil
 }  // namespace
 
 common::Result<BuildStats> build_overlay_file(const std::filesystem::path& graph_path,
-                                              const std::filesystem::path& output, const BuildOptions& options,
-                                              BuildProgress& progress) {
+                                              const std::filesystem::path& output,
+                                              const BuildOptions& options, BuildProgress& progress) {
   auto graph = tarnvel_routing::MappedGraph::open(graph_path);
   if (!graph.ok()) {
     return std::move(graph).error().with_context("open graph " + graph_path.string());
@@ -59,8 +59,8 @@ std::string format_summary(const BuildStats& stats) {
       "candidates: {}\n"
       "clusters outside the largest connected part: {}\n",
       stats.main_road_nodes, stats.clusters, stats.cluster_pairs, stats.pairs_without_route,
-      stats.pairs_over_step_limit, stats.off_main_shortcuts_dropped, stats.toll_free_alternatives, stats.candidates,
-      stats.clusters_outside_largest_component);
+      stats.pairs_over_step_limit, stats.off_main_shortcuts_dropped, stats.toll_free_alternatives,
+      stats.candidates, stats.clusters_outside_largest_component);
 }
 
 }  // namespace spine_overlay::builder

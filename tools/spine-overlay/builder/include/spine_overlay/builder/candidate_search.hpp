@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "spine_overlay/builder/cluster_pairs.hpp"
@@ -15,17 +15,6 @@
 #include "tarnvel_routing/router.hpp"
 
 namespace spine_overlay::builder {
-
-// Where a candidate hands over from one cluster to the next.
-enum class JunctionPlacement {
-  // Entry and exit where the candidate's road path crosses from the source
-  // cell into the target cell: stitched routes follow the roads through a
-  // cluster without a detour to its representative.
-  border,
-  // Entry and exit at the two representatives: every stitched route passes
-  // the representative of each cluster on its way.
-  representatives,
-};
 
 // The three profiles whose costs a candidate carries: the car in shortest
 // and in time mode and the electric car with the default vehicle.
@@ -58,36 +47,50 @@ struct PairOutcome {
   std::optional<tarnvel_routing::RouteFindError> failure;
 };
 
-// Connects cluster pairs by route searches between their representatives:
-// one search per profile, each within `max_steps` heap pops. The costs
-// are the searches' own costs, so a macro route costs what the
-// representative-to-representative routes cost; the toll mask is the union
-// over the three paths; entry, exit and portal come from the electric
-// car's path. Safe to call from several threads at once.
+// Connects cluster pairs by route searches between their anchors (the
+// representative, and the twin on the road back where there is one), each
+// search within `max_steps` heap pops. The electric car's cheapest path
+// over all anchor combinations chooses the two anchors; the car searches
+// run between the same two. The costs are the searches' own costs, so a
+// macro route costs the whole way from cluster to cluster; the toll mask is
+// the union over the three paths. Entry and exit lie where the electric
+// car's path crosses from the source cell into the target cell (the last
+// node in the source cell before the first node in the target cell), so
+// that a stitched route follows the roads through a cluster instead of
+// turning to its representative. Safe to call from several threads at once.
 class CandidateSearch {
  public:
-  CandidateSearch(const tarnvel_routing::MappedGraph& graph, const MainRoads& roads, const ClusterSet& clusters,
-                  std::uint64_t max_steps, JunctionPlacement junctions);
+  CandidateSearch(const tarnvel_routing::MappedGraph& graph, const MainRoads& roads,
+                  const ClusterSet& clusters, std::uint64_t max_steps);
 
   PairOutcome connect(ClusterPair pair) const;
 
  private:
-  std::optional<FoundCandidate> search(const CostProfiles& profiles, ClusterPair pair,
-                                       std::optional<tarnvel_routing::RouteFindError>& failure) const;
+  struct AnchoredPath {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    tarnvel_routing::RoutePath path;
+  };
+  // The electric car's cheapest path between the two clusters' anchors;
+  // the last search error when no search succeeds.
+  std::variant<AnchoredPath, tarnvel_routing::RouteFindError> cheapest_ev_path(const CostProfiles& profiles,
+                                                                               ClusterPair pair) const;
+  std::variant<FoundCandidate, tarnvel_routing::RouteFindError> search(const CostProfiles& profiles,
+                                                                       ClusterPair pair) const;
   FoundCandidate describe(ClusterPair pair, const std::vector<std::uint32_t>& ev_path) const;
 
   const tarnvel_routing::MappedGraph& graph_;
   const MainRoads& roads_;
   const ClusterSet& clusters_;
   std::uint64_t max_steps_;
-  JunctionPlacement junctions_;
   CostProfiles standard_ = CostProfiles::standard();
   CostProfiles toll_free_ = CostProfiles::toll_free();
 };
 
 // The toll-country mask of a node path: bit i for toll edges in the
 // country with bit index i.
-std::uint64_t toll_country_mask(const tarnvel_routing::MappedGraph& graph, std::span<const std::uint32_t> path);
+std::uint64_t toll_country_mask(const tarnvel_routing::MappedGraph& graph,
+                                std::span<const std::uint32_t> path);
 
 // The share of a node path's length on edges off the main network (0 for
 // a path without length).

@@ -13,12 +13,24 @@
 
 namespace spine_overlay::builder {
 
-// The main-road nodes of one grid cell and the one among them that stands
-// for the cell.
+// The main-road nodes of one grid cell, the one among them that stands for
+// the cell, and for a representative on a one-way carriageway its twin on
+// the road back (see choose_representative and choose_twin).
 struct Cluster {
   CellCoord cell;
   tarnvel_routing::NodeIndex representative = 0;
+  std::optional<tarnvel_routing::NodeIndex> twin;
   std::vector<tarnvel_routing::NodeIndex> members;  // ascending
+
+  // Where the cluster's candidates may start and end: the representative,
+  // then the twin if there is one.
+  std::vector<tarnvel_routing::NodeIndex> anchors() const {
+    std::vector<tarnvel_routing::NodeIndex> nodes{representative};
+    if (twin) {
+      nodes.push_back(*twin);
+    }
+    return nodes;
+  }
 };
 
 // The skeleton's clusters: the main-road nodes of the graph's main

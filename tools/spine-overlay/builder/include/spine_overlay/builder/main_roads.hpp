@@ -31,7 +31,9 @@ class MainRoads {
   std::optional<std::uint8_t> node_rank(const tarnvel_routing::MappedGraph& graph,
                                         tarnvel_routing::NodeIndex node) const;
 
-  static std::uint8_t level_of_rank(std::uint8_t rank) noexcept { return static_cast<std::uint8_t>(rank / 2); }
+  static std::uint8_t level_of_rank(std::uint8_t rank) noexcept {
+    return static_cast<std::uint8_t>(rank / 2);
+  }
 
  private:
   // Rank by road-class code; nothing for classes off the main network.

@@ -22,7 +22,6 @@ struct BuildOptions {
   // Step limit of every candidate route search.
   std::uint64_t max_steps = 1'000'000;
   OffMainRule off_main;
-  JunctionPlacement junctions = JunctionPlacement::border;
   // Threads for the candidate searches; 0 = one per processor core.
   unsigned threads = 0;
 };
@@ -32,7 +31,7 @@ struct BuildStats {
   std::uint64_t main_road_nodes = 0;
   std::uint32_t clusters = 0;
   std::uint64_t cluster_pairs = 0;
-  std::uint64_t pairs_without_route = 0;   // no drivable route
+  std::uint64_t pairs_without_route = 0;  // no drivable route
   std::uint64_t pairs_over_step_limit = 0;
   std::uint64_t toll_free_alternatives = 0;
   std::uint64_t off_main_shortcuts_dropped = 0;
@@ -47,7 +46,7 @@ struct BuiltOverlay {
 
 // Builds the spine overlay of a road graph: clusters of main-road nodes by
 // grid cell, candidates between neighbouring clusters from route searches.
-common::Result<BuiltOverlay> build_overlay(const tarnvel_routing::MappedGraph& graph, const BuildOptions& options,
-                                           BuildProgress& progress);
+common::Result<BuiltOverlay> build_overlay(const tarnvel_routing::MappedGraph& graph,
+                                           const BuildOptions& options, BuildProgress& progress);
 
 }  // namespace spine_overlay::builder

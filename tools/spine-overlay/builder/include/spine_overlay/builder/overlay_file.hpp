@@ -15,8 +15,8 @@ namespace spine_overlay::builder {
 // the real name. The written file is then opened against the graph as the
 // server opens it.
 common::Result<BuildStats> build_overlay_file(const std::filesystem::path& graph_path,
-                                              const std::filesystem::path& output, const BuildOptions& options,
-                                              BuildProgress& progress);
+                                              const std::filesystem::path& output,
+                                              const BuildOptions& options, BuildProgress& progress);
 
 // The build's figures, one per line.
 std::string format_summary(const BuildStats& stats);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "spine_overlay/builder/main_roads.hpp"
@@ -29,5 +30,17 @@ bool on_two_way_main_road(const tarnvel_routing::MappedGraph& graph, const MainR
 // index on a tie. `members` is not empty.
 tarnvel_routing::NodeIndex choose_representative(const tarnvel_routing::MappedGraph& graph,
                                                  const MainRoads& roads, std::span<const MainNode> members);
+
+// A second member for candidates to start and end at when the
+// representative lies on a one-way carriageway: the member of the same
+// road level nearest to the representative whose main road leads the other
+// way (more than 90 degrees off), as a rule on the opposite carriageway.
+// Routes between neighbours then need not turn round to reach the
+// representative's carriageway. Nothing for a representative on a two-way
+// stretch, or when no member leads the other way.
+std::optional<tarnvel_routing::NodeIndex> choose_twin(const tarnvel_routing::MappedGraph& graph,
+                                                      const MainRoads& roads,
+                                                      std::span<const MainNode> members,
+                                                      tarnvel_routing::NodeIndex representative);
 
 }  // namespace spine_overlay::builder
