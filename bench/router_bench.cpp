@@ -93,7 +93,7 @@ double plain_dijkstra(const MappedGraph& graph, NodeIndex start, NodeIndex end) 
     if (u == end) return d;
     for (const auto e : graph.out_edges(u)) {
       const auto info = graph.edge(e);
-      const double next = d + static_cast<double>(ev.compute_cost_inline(search::profile_edge(info)));
+      const double next = d + static_cast<double>(ev.compute_cost_inline(tarnvel_routing::profile_edge(info)));
       if (next < dist[info.target]) {
         dist[info.target] = next;
         queue.push({next, info.target});

@@ -66,14 +66,7 @@ RoadSegment make_segment(const MappedGraph& graph, const tarnvel_routing::EvProf
   const double mid_lat = (segment.source_lat + segment.target_lat) / 2.0;
   const double mid_lon = (segment.source_lon + segment.target_lon) / 2.0;
   segment.centre_distance_m = common::haversine_m(centre_lat, centre_lon, mid_lat, mid_lon);
-  tarnvel_routing::ProfileEdge attributes;
-  attributes.highway = info.highway;
-  attributes.max_speed_kmh = info.max_speed_kmh;
-  attributes.has_elevation = info.has_elevation;
-  attributes.length_m = info.length_m;
-  attributes.elevation_from_m = info.elevation_from_m;
-  attributes.elevation_to_m = info.elevation_to_m;
-  segment.energy_wh = profile.compute_energy_inline(attributes);
+  segment.energy_wh = profile.compute_energy_inline(tarnvel_routing::profile_edge(info));
   segment.length_m = info.length_m;
   if (info.has_elevation) {
     segment.elevation_start_m = info.elevation_from_m;

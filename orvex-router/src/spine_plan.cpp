@@ -32,13 +32,8 @@ common::Result<DistanceRouteResult> spine_attempt(const RoutingProfile& profile,
   if (!end_node) {
     return common::Error("spine-first: no routable global-graph node within 5000 m of end");
   }
-  auto route = spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *start_node,
-                                                     *end_node, max_steps);
-  if (!route.ok()) {
-    return std::move(route).error();
-  }
-  return DistanceRouteResult{std::move(route->osm_ids), std::move(route->path), route->distance_m,
-                             route->cost,                route->energy_wh,        route->time_s};
+  return spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *start_node, *end_node,
+                                               max_steps);
 }
 
 common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile, const SpineRoutingContext& context,

@@ -47,6 +47,19 @@ const ClassTable& builtin_road_class_factors() {
   return table;
 }
 
+ProfileEdge profile_edge(const EdgeInfo& edge) {
+  ProfileEdge attributes;
+  attributes.highway = edge.highway;
+  attributes.max_speed_kmh = edge.max_speed_kmh;
+  attributes.toll = edge.toll;
+  attributes.country = edge.country;
+  attributes.length_m = edge.length_m;
+  attributes.elevation_from_m = edge.elevation_from_m;
+  attributes.elevation_to_m = edge.elevation_to_m;
+  attributes.has_elevation = edge.has_elevation;
+  return attributes;
+}
+
 bool toll_closes_edge(const TollAvoidance& avoidance, const ProfileEdge& edge) {
   if (!edge.toll || !edge.country || avoidance.empty()) {
     return false;

@@ -42,19 +42,6 @@ HeuristicTerms HeuristicTerms::of(const RoutingProfile& profile) {
   return terms;
 }
 
-ProfileEdge profile_edge(const EdgeInfo& edge) {
-  ProfileEdge attributes;
-  attributes.highway = edge.highway;
-  attributes.max_speed_kmh = edge.max_speed_kmh;
-  attributes.toll = edge.toll;
-  attributes.country = edge.country;
-  attributes.length_m = edge.length_m;
-  attributes.elevation_from_m = edge.elevation_from_m;
-  attributes.elevation_to_m = edge.elevation_to_m;
-  attributes.has_elevation = edge.has_elevation;
-  return attributes;
-}
-
 SearchRules::SearchRules(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t start,
                          std::uint32_t end)
     : graph_(graph),

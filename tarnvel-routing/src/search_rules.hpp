@@ -24,9 +24,6 @@ struct HeuristicTerms {
   static HeuristicTerms of(const RoutingProfile& profile);
 };
 
-// The profile's view of an edge.
-ProfileEdge profile_edge(const EdgeInfo& edge);
-
 // The rules every strategy shares: edge costs from the profile, the A*
 // estimate, the restricted-access admission and the turn-back penalty.
 class SearchRules {

@@ -6,19 +6,15 @@
 
 #include "common/result.hpp"
 #include "orvex_router/spine.hpp"
+#include "spine_overlay/route.hpp"
 #include "tarnvel_routing/profile.hpp"
 
 namespace orvex_router {
 
-// One planned leg.
-struct DistanceRouteResult {
-  std::vector<std::int64_t> osm_ids;
-  std::vector<std::uint32_t> path;
-  double distance_m = 0.0;
-  double cost = 0.0;
-  double energy_wh = 0.0;
-  double time_s = 0.0;
-};
+// One planned leg: OSM ids and node indices of the route, its length,
+// search cost, traction energy and travel time. The same record as a spine
+// route, whichever attempt produced it.
+using DistanceRouteResult = spine_overlay::SpineRoute;
 
 // Where a leg starts or ends: a coordinate, and the graph node already
 // resolved for it, if any.

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "tarnvel_routing/config.hpp"
+#include "tarnvel_routing/edge_info.hpp"
 
 namespace tarnvel_routing {
 
@@ -42,6 +43,9 @@ struct ProfileEdge {
   float elevation_to_m = 0.0f;
   bool has_elevation = false;
 };
+
+// The profile's view of a decoded edge.
+ProfileEdge profile_edge(const EdgeInfo& edge);
 
 // The built-in typical speeds by road class, km/h.
 const ClassTable& builtin_speed_table();

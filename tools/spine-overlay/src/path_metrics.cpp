@@ -88,14 +88,7 @@ double leg_energy(const MappedGraph& graph, std::span<const NodeIndex> path, con
   }
   double watt_hours = 0.0;
   for_each_path_edge(graph, path, [&](const EdgeInfo& edge) {
-    tarnvel_routing::ProfileEdge attributes;
-    attributes.highway = edge.highway;
-    attributes.max_speed_kmh = edge.max_speed_kmh;
-    attributes.has_elevation = edge.has_elevation;
-    attributes.length_m = edge.length_m;
-    attributes.elevation_from_m = edge.elevation_from_m;
-    attributes.elevation_to_m = edge.elevation_to_m;
-    watt_hours += static_cast<double>(ev->compute_energy_inline(attributes));
+    watt_hours += static_cast<double>(ev->compute_energy_inline(tarnvel_routing::profile_edge(edge)));
   });
   return watt_hours;
 }
