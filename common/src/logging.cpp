@@ -155,12 +155,11 @@ spdlog::level::level_enum LevelFilter::level_for(std::string_view target) const 
   return level;
 }
 
-LevelFilter filter_from_environment() {
+LevelFilter filter_from_environment() { return filter_from_environment("info"); }
+
+LevelFilter filter_from_environment(std::string_view unset_filter) {
   const char* text = std::getenv(kFilterVariable);
-  if (text == nullptr) {
-    return LevelFilter::info();
-  }
-  return LevelFilter::parse(text).value_or(LevelFilter::info());
+  return LevelFilter::parse(text != nullptr ? std::string_view(text) : unset_filter).value_or(LevelFilter::info());
 }
 
 void install(const LevelFilter& filter, spdlog::sink_ptr sink) {

@@ -1,6 +1,8 @@
 #include "common/logging.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,6 +45,23 @@ TEST(LevelFilterTest, ParsesDefaultAndTargetDirectives) {
 TEST(LevelFilterTest, RejectsFiltersItDoesNotUnderstand) {
   for (const char* text : {"", " , ", "loud!", "orvex_router=loud", "=info", "a b=info", "x=info=debug"}) {
     EXPECT_FALSE(LevelFilter::parse(text).has_value()) << '"' << text << '"';
+  }
+}
+
+TEST(LevelFilterTest, EnvironmentOrTheToolsOwnDefault) {
+  const char* saved = std::getenv(kFilterVariable);
+  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  ::unsetenv(kFilterVariable);
+  EXPECT_EQ(filter_from_environment().level_for("tool"), level_enum::info);
+  EXPECT_EQ(filter_from_environment("warn").level_for("tool"), level_enum::warn);
+  ::setenv(kFilterVariable, "debug", 1);
+  EXPECT_EQ(filter_from_environment("warn").level_for("tool"), level_enum::debug);
+  ::setenv(kFilterVariable, "not a filter!", 1);
+  EXPECT_EQ(filter_from_environment("warn").level_for("tool"), level_enum::info);
+  if (previous) {
+    ::setenv(kFilterVariable, previous->c_str(), 1);
+  } else {
+    ::unsetenv(kFilterVariable);
   }
 }
 

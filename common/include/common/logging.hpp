@@ -41,6 +41,9 @@ class LevelFilter {
 // The filter named by the environment, or "info" when the variable is
 // absent or does not parse.
 LevelFilter filter_from_environment();
+// The same for tools that are quieter by default: `unset_filter` when the
+// variable is absent, "info" when it does not parse.
+LevelFilter filter_from_environment(std::string_view unset_filter);
 
 // Sends every logger's events through `sink` under `filter`. Loggers
 // created before and after the call follow it. Without a sink, events go

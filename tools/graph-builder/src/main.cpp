@@ -40,13 +40,9 @@ void add_options(CLI::App& app, graph_builder::BuildOptions& options, bool& no_p
 }
 
 void install_logging() {
-  // The reader's own info lines (when the written graph is reopened) are
-  // noise here; ORVEX_ROUTER_LOG still chooses when it is set.
-  const bool configured = std::getenv(common::logging::kFilterVariable) != nullptr;
-  const auto filter =
-      configured ? common::logging::filter_from_environment()
-                 : common::logging::LevelFilter::parse("warn").value_or(common::logging::LevelFilter::info());
-  common::logging::install(filter);
+  // The graph reader's info lines are noise here; ORVEX_ROUTER_LOG still
+  // chooses when it is set.
+  common::logging::install(common::logging::filter_from_environment("warn"));
 }
 
 }  // namespace

@@ -57,11 +57,7 @@ void add_options(CLI::App& app, CommandLine& line) {
 void install_logging() {
   // The graph reader's info lines are noise here; ORVEX_ROUTER_LOG still
   // chooses when it is set.
-  const bool configured = std::getenv(common::logging::kFilterVariable) != nullptr;
-  const auto filter =
-      configured ? common::logging::filter_from_environment()
-                 : common::logging::LevelFilter::parse("warn").value_or(common::logging::LevelFilter::info());
-  common::logging::install(filter);
+  common::logging::install(common::logging::filter_from_environment("warn"));
 }
 
 }  // namespace
