@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <grpcpp/create_channel.h>
-#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
@@ -20,11 +19,13 @@
 
 #include "orvex_router/ev_routing_grpc_service.hpp"
 #include "orvex_router/map_query_grpc_service.hpp"
+#include "orvex_testing/raw_grpc_call.hpp"
 
 namespace orvex_router {
 namespace {
 
 using namespace std::string_literals;
+using orvex_testing::RawReply;
 
 constexpr std::string_view kPrefix = "failed to decode Protobuf message: ";
 constexpr auto kPatience = std::chrono::seconds(60);  // bounds a hang, measures nothing
@@ -138,11 +139,6 @@ class FakeEvRouting final : public EvRoutingHandler {
   std::shared_ptr<QueueSource> source = std::make_shared<QueueSource>();
 };
 
-struct RawReply {
-  grpc::Status status;
-  std::vector<std::string> messages;
-};
-
 NavigationUpdate update_of_kind(int kind) {
   NavigationUpdate update;
   update.set_update_kind(kind);
@@ -171,53 +167,8 @@ class GrpcServicesTest : public ::testing::Test {
     }
   }
 
-  // Sends `body` as the one request message of `method` and collects every
-  // response message and the final status; serves unary and
-  // server-streaming methods alike.
   RawReply call(const std::string& method, const std::string& body) {
-    grpc::GenericStub stub(channel_);
-    grpc::CompletionQueue queue;
-    grpc::ClientContext context;
-    std::unique_ptr<grpc::GenericClientAsyncReaderWriter> stream = stub.PrepareCall(&context, method, &queue);
-    auto step = [&queue](int tag) {
-      void* got = nullptr;
-      bool ok = false;
-      EXPECT_TRUE(queue.Next(&got, &ok));
-      EXPECT_EQ(got, reinterpret_cast<void*>(static_cast<std::intptr_t>(tag)));
-      return ok;
-    };
-    auto tag = [](int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); };
-    stream->StartCall(tag(1));
-    step(1);
-    grpc::Slice slice(body);
-    const grpc::ByteBuffer request(&slice, 1);
-    stream->Write(request, tag(2));
-    step(2);
-    stream->WritesDone(tag(3));
-    step(3);
-    RawReply reply;
-    for (;;) {
-      grpc::ByteBuffer message;
-      stream->Read(&message, tag(4));
-      if (!step(4)) {
-        break;
-      }
-      std::vector<grpc::Slice> slices;
-      EXPECT_TRUE(message.Dump(&slices).ok());
-      std::string bytes;
-      for (const grpc::Slice& part : slices) {
-        bytes.append(reinterpret_cast<const char*>(part.begin()), part.size());
-      }
-      reply.messages.push_back(std::move(bytes));
-    }
-    stream->Finish(&reply.status, tag(5));
-    step(5);
-    queue.Shutdown();
-    void* ignored_tag = nullptr;
-    bool ignored_ok = false;
-    while (queue.Next(&ignored_tag, &ignored_ok)) {
-    }
-    return reply;
+    return orvex_testing::raw_grpc_call(channel_, method, body);
   }
 
   std::unique_ptr<MapQueryGrpcService> map_query_service_;

@@ -148,24 +148,7 @@ TEST(RoadSegmentsTest, InvertedBoxIsEmptyAndCapsFollowZoom) {
 
 TEST(RoadSegmentsTest, CapKeepsTheFirstSegmentsInDrawingOrder) {
   // 60 × 60 residential grid: 7080 two-way roads, more than the 5000 cap.
-  TestGraph map;
-  const int side = 60;
-  for (int row = 0; row < side; ++row) {
-    for (int col = 0; col < side; ++col) {
-      map.node("n" + std::to_string(row * side + col), 47.0 + row * 0.0002, 9.0 + col * 0.0003);
-    }
-  }
-  for (int row = 0; row < side; ++row) {
-    for (int col = 0; col < side; ++col) {
-      const std::string here = "n" + std::to_string(row * side + col);
-      for (const int next : {col + 1 < side ? row * side + col + 1 : -1, row + 1 < side ? (row + 1) * side + col : -1}) {
-        if (next >= 0) {
-          map.edge(here, "n" + std::to_string(next), {.highway = "residential"});
-          map.edge("n" + std::to_string(next), here, {.highway = "residential"});
-        }
-      }
-    }
-  }
+  const TestGraph map = TestGraph::lattice(60, 60, {}, {.highway = "residential"});
   Fixture f = make_service(map);
   // The box centre must lie on the graph's grid, or nothing is found.
   const RoadSegmentQuery everything{8.9999, 46.9999, 9.0178, 47.0119, 0};
@@ -174,7 +157,7 @@ TEST(RoadSegmentsTest, CapKeepsTheFirstSegmentsInDrawingOrder) {
   RoadSegmentQuery wide = everything;
   wide.zoom_level = 15;
   const auto all = f.service.get_road_segments(wide);
-  EXPECT_EQ(all.size(), 2u * side * (side - 1));
+  EXPECT_EQ(all.size(), 7080u);
   EXPECT_TRUE(std::equal(capped.begin(), capped.end(), all.begin(),
                          [](const RoadSegment& a, const RoadSegment& b) { return a.id == b.id; }));
 }

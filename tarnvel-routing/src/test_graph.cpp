@@ -94,6 +94,23 @@ TestGraph TestGraph::from_ascii(std::string_view map, AsciiScale scale) {
   return graph;
 }
 
+TestGraph TestGraph::lattice(int rows, int cols, const LatticeScale& scale, const EdgeSpec& spec) {
+  TestGraph map;
+  const auto name = [cols](int row, int col) { return "n" + std::to_string(row * cols + col); };
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      map.node(name(row, col), scale.south + row * scale.lat_step, scale.west + col * scale.lon_step);
+    }
+  }
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      if (col + 1 < cols) map.edge(name(row, col), name(row, col + 1), spec).edge(name(row, col + 1), name(row, col), spec);
+      if (row + 1 < rows) map.edge(name(row, col), name(row + 1, col), spec).edge(name(row + 1, col), name(row, col), spec);
+    }
+  }
+  return map;
+}
+
 TestGraph& TestGraph::node(std::string name, double lat, double lon, NodeSpec spec) {
   if (std::any_of(nodes_.begin(), nodes_.end(), [&](const Node& n) { return n.name == name; })) {
     misuse("node " + name + " is defined twice");

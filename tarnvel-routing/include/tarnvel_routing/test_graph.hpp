@@ -73,12 +73,24 @@ struct BuiltTestGraph {
   std::filesystem::path write_to(const std::filesystem::path& directory, std::string_view file_name) const;
 };
 
+// Where a lattice lies and how far apart its nodes are, in degrees.
+struct LatticeScale {
+  double south = 47.0;
+  double west = 9.0;
+  double lat_step = 0.0002;
+  double lon_step = 0.0003;
+};
+
 class TestGraph {
  public:
   // Every letter or digit of `map` becomes a node named by it; nodes get
   // indices in the order of their names. Other characters are drawing only:
   // edges are added with `road`, `oneway` and `edge`.
   static TestGraph from_ascii(std::string_view map, AsciiScale scale = {});
+  // A rows × cols lattice: node "n<row × cols + col>" at (south + row ×
+  // lat_step, west + col × lon_step), joined to its east and north neighbours
+  // in both directions with `spec`.
+  static TestGraph lattice(int rows, int cols, const LatticeScale& scale, const EdgeSpec& spec = {});
 
   // A node at a coordinate; indices follow the order of the calls.
   TestGraph& node(std::string name, double lat, double lon, NodeSpec spec = {});

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include <grpcpp/support/status.h>
+
+#include "common/result.hpp"
+#include "routing.pb.h"
+
+namespace orvex_cli {
+
+// "UNAVAILABLE", "INTERNAL", ... for a gRPC status code.
+std::string status_code_name(grpc::StatusCode code);
+
+// Calls GetRoadSegments on `server` (host:port, plain text) and waits at most
+// `timeout` for the server to be reachable and answer. A failed call is an
+// error "GetRoadSegments on <server>" caused by "<CODE>: <message>".
+common::Result<routing::GetRoadSegmentsResponse> get_road_segments(const std::string& server,
+                                                                   const routing::GetRoadSegmentsRequest& request,
+                                                                   std::chrono::milliseconds timeout);
+
+}  // namespace orvex_cli

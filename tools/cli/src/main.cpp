@@ -1,0 +1,65 @@
+// orvex-cli: a command-line client of orvex-router-server for people and scripts.
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "orvex_cli/segments_command.hpp"
+
+namespace {
+
+constexpr int kExitBadCommandLine = 2;
+
+void add_server_options(CLI::App& app, orvex_cli::ServerOptions& server, double& timeout_s) {
+  app.add_option("--server", server.address, "server address, HOST:PORT")
+      ->envname("ORVEX_ROUTER_SERVER")
+      ->capture_default_str();
+  app.add_option("--timeout", timeout_s, "seconds to wait for the server to be reachable and answer")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+}
+
+CLI::App* add_segments_command(CLI::App& app, orvex_cli::SegmentsOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "segments", "road segments inside a box: a summary by road class, and GeoJSON on request");
+  auto* box = command->add_option("--box", options.box, "box corners MIN_LAT,MIN_LON,MAX_LAT,MAX_LON");
+  auto* around = command->add_option("--around", options.around, "centre LAT,LON of a box one map tile wide");
+  box->excludes(around);
+  command->add_option("--zoom", options.zoom, "map zoom level sent with the request (it caps the count)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 22));
+  command->add_option("--geojson", options.geojson_path,
+                      "write the segments as GeoJSON to this file ('-' for standard output; the summary then "
+                      "goes to standard error)");
+  command->callback([box, around] {
+    if (box->count() == 0 && around->count() == 0) throw CLI::RequiredError("--box or --around");
+  });
+  return command;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Command-line client of orvex-router-server.\n"
+      "Example: orvex-cli segments --box 47.13,9.50,47.15,9.53 --geojson roads.geojson",
+      "orvex-cli"};
+  app.require_subcommand(1);
+  orvex_cli::ServerOptions server;
+  double timeout_s = 30.0;
+  add_server_options(app, server, timeout_s);
+  orvex_cli::SegmentsOptions segments;
+  CLI::App* segments_command = add_segments_command(app, segments);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return error.get_exit_code() == 0 ? status : kExitBadCommandLine;
+  }
+  server.timeout = std::chrono::milliseconds(static_cast<long long>(timeout_s * 1000.0));
+
+  if (segments_command->parsed()) return orvex_cli::run_segments(server, segments, std::cout, std::cerr);
+  return EXIT_FAILURE;
+}

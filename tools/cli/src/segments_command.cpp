@@ -1,0 +1,73 @@
+#include "orvex_cli/segments_command.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <ostream>
+
+#include "common/error.hpp"
+#include "orvex_cli/map_box.hpp"
+#include "orvex_cli/map_query_client.hpp"
+#include "orvex_cli/segment_summary.hpp"
+#include "orvex_cli/segments_geojson.hpp"
+
+namespace orvex_cli {
+namespace {
+
+common::Result<MapBox> requested_box(const SegmentsOptions& options) {
+  if (options.box) return parse_map_box(*options.box);
+  // A point is a box with two numbers; reuse the box reader for its wording.
+  const std::string around = options.around.value_or("");
+  const auto comma = around.find(',');
+  if (comma == std::string::npos || around.find(',', comma + 1) != std::string::npos) {
+    return common::Error("invalid point \"" + around + "\": expected LAT,LON");
+  }
+  auto corners = parse_map_box(around + "," + around);
+  if (!corners.ok()) return common::Error("invalid point \"" + around + "\": expected LAT,LON");
+  return tile_box_around(corners->min_latitude, corners->min_longitude, options.zoom);
+}
+
+routing::GetRoadSegmentsRequest segments_request(const MapBox& box, int zoom) {
+  routing::GetRoadSegmentsRequest request;
+  request.set_min_latitude(box.min_latitude);
+  request.set_min_longitude(box.min_longitude);
+  request.set_max_latitude(box.max_latitude);
+  request.set_max_longitude(box.max_longitude);
+  request.set_zoom_level(zoom);
+  return request;
+}
+
+common::Status write_geojson(const std::string& path, const std::string& text, std::ostream& out) {
+  if (path == "-") {
+    out << text << std::flush;
+    return {};
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file << text;
+  if (file) file.close();
+  if (!file) return common::system_error(errno).with_context("write GeoJSON " + path);
+  return {};
+}
+
+int fail(std::ostream& err, const common::Error& error) {
+  err << common::format_for_terminal(error) << std::flush;
+  return 1;
+}
+
+}  // namespace
+
+int run_segments(const ServerOptions& server, const SegmentsOptions& options, std::ostream& out, std::ostream& err) {
+  const auto box = requested_box(options);
+  if (!box.ok()) return fail(err, box.error());
+  const auto response = get_road_segments(server.address, segments_request(*box, options.zoom), server.timeout);
+  if (!response.ok()) return fail(err, response.error());
+
+  const bool geojson_to_stdout = options.geojson_path == "-";
+  if (options.geojson_path) {
+    const common::Status written = write_geojson(*options.geojson_path, segments_geojson(*response), out);
+    if (!written.ok()) return fail(err, written.error());
+  }
+  (geojson_to_stdout ? err : out) << format_segment_summary(summarize_segments(*response)) << std::flush;
+  return 0;
+}
+
+}  // namespace orvex_cli
