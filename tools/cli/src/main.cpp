@@ -16,7 +16,7 @@ void add_server_options(CLI::App& app, orvex_cli::ServerOptions& server, double&
   app.add_option("--server", server.address, "server address, HOST:PORT")
       ->envname("ORVEX_ROUTER_SERVER")
       ->capture_default_str();
-  app.add_option("--timeout", timeout_s, "seconds to wait for the server to be reachable and answer")
+  app.add_option("--timeout", timeout_s, "seconds to wait for the answer")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
 }

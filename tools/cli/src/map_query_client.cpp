@@ -24,7 +24,6 @@ common::Result<routing::GetRoadSegmentsResponse> get_road_segments(const std::st
                                                                    std::chrono::milliseconds timeout) {
   const auto stub = routing::RoutingService::NewStub(grpc::CreateChannel(server, grpc::InsecureChannelCredentials()));
   grpc::ClientContext context;
-  context.set_wait_for_ready(true);
   context.set_deadline(std::chrono::system_clock::now() + timeout);
   routing::GetRoadSegmentsResponse response;
   const grpc::Status status = stub->GetRoadSegments(&context, request, &response);

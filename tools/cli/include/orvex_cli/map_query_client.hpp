@@ -14,8 +14,9 @@ namespace orvex_cli {
 std::string status_code_name(grpc::StatusCode code);
 
 // Calls GetRoadSegments on `server` (host:port, plain text) and waits at most
-// `timeout` for the server to be reachable and answer. A failed call is an
-// error "GetRoadSegments on <server>" caused by "<CODE>: <message>".
+// `timeout` for the answer; a server that cannot be reached fails the call at
+// once. A failed call is an error "GetRoadSegments on <server>" caused by
+// "<CODE>: <message>".
 common::Result<routing::GetRoadSegmentsResponse> get_road_segments(const std::string& server,
                                                                    const routing::GetRoadSegmentsRequest& request,
                                                                    std::chrono::milliseconds timeout);

@@ -1,0 +1,166 @@
+// The client against a server serving the bundled sample region: the graph,
+// overlay and charger files built by the tools as a user builds them, the
+// server started on a loopback port, the client run as a person would.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "orvex_testing/child_process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvex_testing::ChildProcess;
+using orvex_testing::ProcessOptions;
+using orvex_testing::ProcessResult;
+using orvex_testing::run_process;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr auto kPatience = 120s;  // bounds a hang, measures nothing
+
+// Vaduz, in the middle of the sample region.
+constexpr const char* kVaduz = "47.1410,9.5215";
+
+class CliProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory() = std::filesystem::temp_directory_path() / ("cli_process_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory() / "vehicles");
+    const std::string graph = (directory() / "sample.graph").string();
+    const std::string overlay = (directory() / "sample.overlay").string();
+    const std::string chargers = (directory() / "sample.chargers.json").string();
+    const ProcessResult graph_build = run_process(
+        {{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation", ORVEX_SAMPLE_ELEVATION,
+          "--chargers", chargers, "--no-progress"}},
+        kPatience);
+    ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
+    const ProcessResult spine_build =
+        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}}, kPatience);
+    ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
+
+    address() = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+    server() = std::make_unique<ChildProcess>(ProcessOptions{
+        {ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json", chargers, "--config-dir",
+         (directory() / "vehicles").string(), "--bind", address()}});
+    ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
+        << server()->standard_output() << server()->standard_error();
+  }
+  static void TearDownTestSuite() {
+    server().reset();
+    std::filesystem::remove_all(directory());
+  }
+  void SetUp() override { ASSERT_NE(server(), nullptr) << "the sample region is not served"; }
+
+  static std::filesystem::path& directory() {
+    static std::filesystem::path path;
+    return path;
+  }
+  static std::string& address() {
+    static std::string text;
+    return text;
+  }
+  static std::unique_ptr<ChildProcess>& server() {
+    static std::unique_ptr<ChildProcess> process;
+    return process;
+  }
+
+  static ProcessResult client(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), ORVEX_CLI_BINARY);
+    return run_process({std::move(arguments)}, kPatience);
+  }
+};
+
+// "1,234 segments, 5.6 km, 0.78 kWh" -> 1234
+long segment_count(const std::string& summary) {
+  std::smatch match;
+  if (!std::regex_search(summary, match, std::regex(R"(^([0-9,]+) segments?, [0-9.]+ km, -?[0-9.]+ kWh\n)"))) {
+    return -1;
+  }
+  std::string digits = match[1];
+  std::erase(digits, ',');
+  return std::stol(digits);
+}
+
+TEST_F(CliProcessTest, SegmentsAroundAPointOfTheSampleRegion) {
+  const ProcessResult result = client({"--server", address(), "segments", "--around", kVaduz, "--zoom", "14"});
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  const long count = segment_count(result.standard_output);
+  EXPECT_GT(count, 100) << result.standard_output;
+  EXPECT_LE(count, 18000);  // the cap at zoom 14
+  EXPECT_THAT(result.standard_output, HasSubstr("\n  class "));
+  EXPECT_THAT(result.standard_output, HasSubstr("\n  residential "));
+  EXPECT_EQ(result.standard_error, "");
+}
+
+TEST_F(CliProcessTest, GeojsonOnStandardOutputAndTheSummaryOnStandardError) {
+  const std::string box = "47.135,9.510,47.147,9.530";
+  const ProcessResult result =
+      client({"--server", address(), "segments", "--box", box, "--zoom", "15", "--geojson", "-"});
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  const nlohmann::json collection = nlohmann::json::parse(result.standard_output);
+  ASSERT_EQ(collection["type"], "FeatureCollection");
+  const auto& features = collection["features"];
+  EXPECT_EQ(static_cast<long>(features.size()), segment_count(result.standard_error));
+  ASSERT_FALSE(features.empty());
+  for (const auto& feature : features) {
+    // Every segment starts inside the box.
+    const auto& start = feature["geometry"]["coordinates"][0];
+    EXPECT_GE(start[1].get<double>(), 47.135);
+    EXPECT_LE(start[1].get<double>(), 47.147);
+    EXPECT_GE(start[0].get<double>(), 9.510);
+    EXPECT_LE(start[0].get<double>(), 9.530);
+    EXPECT_FALSE(feature["properties"]["highway"].get<std::string>().empty());
+  }
+  // The sample graph carries elevations on its roads.
+  EXPECT_GT(features[0]["properties"]["elevation_start_m"].get<double>(), 300.0);
+}
+
+TEST_F(CliProcessTest, GeojsonToAFile) {
+  const std::string path = (directory() / "roads.geojson").string();
+  const ProcessResult result =
+      client({"--server", address(), "segments", "--around", kVaduz, "--zoom", "16", "--geojson", path});
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_GT(segment_count(result.standard_output), 0);
+  std::ifstream file(path);
+  const nlohmann::json collection = nlohmann::json::parse(file);
+  EXPECT_EQ(static_cast<long>(collection["features"].size()), segment_count(result.standard_output));
+}
+
+TEST_F(CliProcessTest, FailuresSayWhatWentWrong) {
+  const std::string nobody = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+  const ProcessResult unreachable = client({"--server", nobody, "segments", "--around", kVaduz});
+  EXPECT_EQ(unreachable.exit_status, 1);
+  EXPECT_THAT(unreachable.standard_error,
+              StartsWith("Error: GetRoadSegments on " + nobody + "\n\nCaused by:\n    UNAVAILABLE: "));
+
+  const ProcessResult bad_box = client({"--server", address(), "segments", "--box", "47.1,9.5,x,9.6"});
+  EXPECT_EQ(bad_box.exit_status, 1);
+  EXPECT_EQ(bad_box.standard_error,
+            "Error: invalid box \"47.1,9.5,x,9.6\"\n\nCaused by:\n    not a number: \"x\"\n");
+
+  const ProcessResult unwritable = client({"--server", address(), "segments", "--around", kVaduz, "--geojson",
+                                           (directory() / "missing" / "roads.geojson").string()});
+  EXPECT_EQ(unwritable.exit_status, 1);
+  EXPECT_THAT(unwritable.standard_error, StartsWith("Error: write GeoJSON "));
+
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"segments"},
+           {"segments", "--box", "1,2,3,4", "--around", "1,2"},
+           {"segments", "--around", kVaduz, "--zoom", "23"},
+           {},
+       }) {
+    EXPECT_EQ(client(arguments).exit_status, 2) << ::testing::PrintToString(arguments);
+  }
+}
+
+}  // namespace
