@@ -16,11 +16,13 @@ void add_segment(ClassTotals& totals, const routing::RoadSegment& segment) {
 
 // 1234567 -> "1,234,567"
 std::string with_thousands(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (auto position = static_cast<std::ptrdiff_t>(digits.size()) - 3; position > 0; position -= 3) {
-    digits.insert(static_cast<std::size_t>(position), ",");
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t index = 0; index < digits.size(); ++index) {
+    if (index > 0 && (digits.size() - index) % 3 == 0) grouped += ',';
+    grouped += digits[index];
   }
-  return digits;
+  return grouped;
 }
 
 }  // namespace
