@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "common/thousands.hpp"
+
 namespace orvex_cli {
 namespace {
 
@@ -12,17 +14,6 @@ void add_segment(ClassTotals& totals, const routing::RoadSegment& segment) {
   ++totals.count;
   totals.length_m += segment.length_m();
   totals.energy_wh += segment.energy_wh();
-}
-
-// 1234567 -> "1,234,567"
-std::string with_thousands(std::size_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t index = 0; index < digits.size(); ++index) {
-    if (index > 0 && (digits.size() - index) % 3 == 0) grouped += ',';
-    grouped += digits[index];
-  }
-  return grouped;
 }
 
 }  // namespace
@@ -44,7 +35,7 @@ SegmentSummary summarize_segments(const routing::GetRoadSegmentsResponse& respon
 
 std::string format_segment_summary(const SegmentSummary& summary) {
   const ClassTotals& total = summary.total;
-  std::string text = fmt::format("{} segment{}, {:.1f} km, {:.2f} kWh\n", with_thousands(total.count),
+  std::string text = fmt::format("{} segment{}, {:.1f} km, {:.2f} kWh\n", common::group_thousands(total.count),
                                  total.count == 1 ? "" : "s", total.length_m / 1000.0, total.energy_wh / 1000.0);
   if (summary.classes.empty()) return text;
   std::size_t name_width = std::string_view("class").size();
@@ -52,7 +43,7 @@ std::string format_segment_summary(const SegmentSummary& summary) {
   text += fmt::format("  {:<{}}  {:>9}  {:>10}  {:>10}\n", "class", name_width, "segments", "km", "kWh");
   for (const ClassTotals& totals : summary.classes) {
     text += fmt::format("  {:<{}}  {:>9}  {:>10.1f}  {:>10.2f}\n", totals.highway, name_width,
-                        with_thousands(totals.count), totals.length_m / 1000.0, totals.energy_wh / 1000.0);
+                        common::group_thousands(totals.count), totals.length_m / 1000.0, totals.energy_wh / 1000.0);
   }
   return text;
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/thousands.hpp"
 #include "graph_builder/progress.hpp"
 
 namespace graph_builder {
@@ -36,17 +37,17 @@ std::string unusable_restrictions(const RestrictionStats& stats) {
 
 std::string format_summary(const BuildSummary& summary) {
   std::string text;
-  text += fmt::format("nodes:          {}\n", group_thousands(summary.nodes));
+  text += fmt::format("nodes:          {}\n", common::group_thousands(summary.nodes));
   text +=
       fmt::format("edges:          {} ({} road ways; {} closed ways left out; {} way nodes missing)\n",
-                  group_thousands(summary.edges), group_thousands(summary.road_ways),
-                  group_thousands(summary.closed_ways_left_out), group_thousands(summary.missing_way_nodes));
+                  common::group_thousands(summary.edges), common::group_thousands(summary.road_ways),
+                  common::group_thousands(summary.closed_ways_left_out), common::group_thousands(summary.missing_way_nodes));
   text += fmt::format(
       "restrictions:   {} of {} used -> {} edge pairs ({} via-way left out, {} not in the graph)\n",
       summary.restrictions.used, summary.restrictions.relations, summary.restrictions.pairs,
       summary.restrictions.via_way, summary.restrictions.unusable);
   text += unusable_restrictions(summary.restrictions);
-  text += fmt::format("main component: {} nodes ({:.1f}%)\n", group_thousands(summary.main_component_nodes),
+  text += fmt::format("main component: {} nodes ({:.1f}%)\n", common::group_thousands(summary.main_component_nodes),
                       percent(summary.main_component_nodes, summary.nodes));
   text +=
       fmt::format("elevation:      {:.1f}% of edges\n", percent(summary.edges_with_elevation, summary.edges));
@@ -60,9 +61,9 @@ std::string format_summary(const BuildSummary& summary) {
                         boundary.used ? "used" : "not used, " + boundary.reason);
   }
   text += fmt::format("junctions:      {} nodes with a junction kind\n",
-                      group_thousands(summary.nodes_with_junction_kind));
+                      common::group_thousands(summary.nodes_with_junction_kind));
   text += fmt::format("chargers:       {}\n", summary.chargers);
-  text += fmt::format("graph file:     {} bytes\n", group_thousands(summary.graph_bytes));
+  text += fmt::format("graph file:     {} bytes\n", common::group_thousands(summary.graph_bytes));
   text += fmt::format("time:           {:.1f} s\n", summary.seconds);
   return text;
 }

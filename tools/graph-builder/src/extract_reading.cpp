@@ -5,6 +5,8 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
+#include "common/thousands.hpp"
+
 namespace graph_builder {
 namespace {
 
@@ -145,7 +147,7 @@ common::Status read_relations(const std::filesystem::path& input, ExtractContent
     return status;
   }
   progress.finish_phase(fmt::format("{} relations, {} car turn restrictions, {} national boundaries",
-                                    group_thousands(contents.relations_read), contents.restrictions.size(),
+                                    common::group_thousands(contents.relations_read), contents.restrictions.size(),
                                     boundaries != nullptr ? boundaries->relation_count() : 0));
   return {};
 }
@@ -161,8 +163,8 @@ common::Status read_ways(const std::filesystem::path& input, ExtractContents& co
       !status) {
     return status;
   }
-  progress.finish_phase(fmt::format("{} ways, {} car roads", group_thousands(contents.ways_read),
-                                    group_thousands(contents.roads.ways().size())));
+  progress.finish_phase(fmt::format("{} ways, {} car roads", common::group_thousands(contents.ways_read),
+                                    common::group_thousands(contents.roads.ways().size())));
   return {};
 }
 
@@ -189,9 +191,9 @@ common::Status read_nodes(const std::filesystem::path& input, ExtractContents& c
       contents.stations.push_back(std::move(way.station));
     }
   }
-  progress.finish_phase(fmt::format("{} nodes, {} of {} wanted located", group_thousands(contents.nodes_read),
-                                    group_thousands(contents.locations.found_count()),
-                                    group_thousands(contents.locations.wanted_count())));
+  progress.finish_phase(fmt::format("{} nodes, {} of {} wanted located", common::group_thousands(contents.nodes_read),
+                                    common::group_thousands(contents.locations.found_count()),
+                                    common::group_thousands(contents.locations.wanted_count())));
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/thousands.hpp"
 #include "graph_builder/charger_file.hpp"
 #include "graph_builder/elevation_tiles.hpp"
 #include "graph_builder/extract_reading.hpp"
@@ -200,7 +201,7 @@ common::Result<BuildSummary> build_graph(const BuildOptions& options, Progress& 
     summary.elevation_problems = (*tiles)->tile_problems();
   }
   progress.finish_phase(
-      fmt::format("{} nodes, {} edges", group_thousands(summary.nodes), group_thousands(summary.edges)));
+      fmt::format("{} nodes, {} edges", common::group_thousands(summary.nodes), common::group_thousands(summary.edges)));
 
   progress.start_phase("write");
   if (auto status = write_outputs(options, *contents, *graph, summary); !status) {
@@ -209,7 +210,7 @@ common::Result<BuildSummary> build_graph(const BuildOptions& options, Progress& 
   if (auto status = check_written_graph(options.output, summary); !status) {
     return std::move(status).error();
   }
-  progress.finish_phase(fmt::format("{} bytes", group_thousands(summary.graph_bytes)));
+  progress.finish_phase(fmt::format("{} bytes", common::group_thousands(summary.graph_bytes)));
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return summary;
 }

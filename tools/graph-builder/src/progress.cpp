@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "common/thousands.hpp"
+
 namespace graph_builder {
 namespace {
 
@@ -15,18 +17,6 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr double kQuietQuarterAfterSeconds = 5.0;
 
 }  // namespace
-
-std::string group_thousands(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) {
-      grouped += ',';
-    }
-    grouped += digits[i];
-  }
-  return grouped;
-}
 
 Progress::Progress(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
 
@@ -54,7 +44,7 @@ void Progress::update(std::uint64_t done, std::uint64_t total, std::uint64_t ite
   const int quarter = static_cast<int>(share * 4.0);
   if (quarter > quarters_reported_ && quarter < 4 && phase_seconds() > kQuietQuarterAfterSeconds) {
     quarters_reported_ = quarter;
-    out_ << fmt::format("{}: {}% ({} so far)\n", phase_, quarter * 25, group_thousands(items)) << std::flush;
+    out_ << fmt::format("{}: {}% ({} so far)\n", phase_, quarter * 25, common::group_thousands(items)) << std::flush;
   }
 }
 
@@ -62,7 +52,7 @@ void Progress::draw_bar(double share, std::uint64_t items) {
   const int filled = static_cast<int>(share * kBarWidth);
   out_ << fmt::format("\r{:<28} [{}{}] {:3}%  {}", phase_, std::string(static_cast<std::size_t>(filled), '#'),
                       std::string(static_cast<std::size_t>(kBarWidth - filled), '.'),
-                      static_cast<int>(share * 100.0), group_thousands(items))
+                      static_cast<int>(share * 100.0), common::group_thousands(items))
        << std::flush;
   bar_drawn_ = true;
 }

@@ -7,14 +7,6 @@
 namespace graph_builder {
 namespace {
 
-TEST(ProgressTest, ThousandsSeparators) {
-  EXPECT_EQ(group_thousands(0), "0");
-  EXPECT_EQ(group_thousands(999), "999");
-  EXPECT_EQ(group_thousands(1000), "1,000");
-  EXPECT_EQ(group_thousands(342692), "342,692");
-  EXPECT_EQ(group_thousands(1234567890), "1,234,567,890");
-}
-
 TEST(ProgressTest, QuietLinesWhenNotATerminal) {
   std::ostringstream out;
   Progress progress(out, false);

@@ -8,8 +8,6 @@
 
 namespace graph_builder {
 
-// "1,234,567".
-std::string group_thousands(std::uint64_t value);
 
 // Progress of a long build, phase by phase. On a terminal each phase
 // redraws one line with a bar, the share done and a count; elsewhere (a
