@@ -21,6 +21,7 @@
 #include <grpcpp/security/credentials.h>
 
 #include "orvex_cli/map_box.hpp"
+#include "orvex_cli/map_query_client.hpp"
 #include "routing.grpc.pb.h"
 
 namespace {
@@ -62,14 +63,8 @@ bool is_loopback(const std::string& address) {
 }
 
 routing::GetRoadSegmentsRequest tile_request(const orvex_cli::MapBox& centre, int zoom) {
-  const orvex_cli::MapBox box = orvex_cli::tile_box_around(centre.min_latitude, centre.min_longitude, zoom);
-  routing::GetRoadSegmentsRequest request;
-  request.set_min_latitude(box.min_latitude);
-  request.set_min_longitude(box.min_longitude);
-  request.set_max_latitude(box.max_latitude);
-  request.set_max_longitude(box.max_longitude);
-  request.set_zoom_level(zoom);
-  return request;
+  return orvex_cli::road_segments_request(
+      orvex_cli::tile_box_around(centre.min_latitude, centre.min_longitude, zoom), zoom);
 }
 
 std::unique_ptr<routing::RoutingService::Stub> connect(const std::string& server) {

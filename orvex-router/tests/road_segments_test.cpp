@@ -6,6 +6,7 @@
 
 #include "spine_overlay/overlay_writer.hpp"
 #include "tarnvel_routing/test_graph.hpp"
+#include "town_map.hpp"
 
 namespace orvex_router {
 namespace {
@@ -35,30 +36,6 @@ Fixture make_service(const TestGraph& map) {
   return Fixture{std::move(built), RoadSegmentsService(EvProfile::from_config(EvConfig{}), context)};
 }
 
-// Residential streets around a motorway m1 → m2 with a link; node x lies
-// outside the query box, d is a dead end joined by two roads of different
-// classes.
-TestGraph junction_map() {
-  TestGraph map = TestGraph::from_ascii(R"(
-r---s---t---x
-|   |   |
-m---n---o
-|       |
-d       p
-)", {.metres_per_column = 25.0, .metres_per_line = 50.0});
-  map.oneway("mno", {.highway = "motorway"})
-      .oneway("no", {.highway = "motorway_link", .length_m = 90.0F})
-      .road("rst", {.highway = "residential"})
-      .road("tx", {.highway = "residential"})
-      .road("rm", {.highway = "residential"})
-      .road("sn", {.highway = "primary", .elevations_m = std::pair{400.0F, 410.0F}})
-      .road("to")
-      .road("md", {.highway = "service"})
-      .road("md", {.length_m = 1.0F})
-      .road("op", {.highway = "trunk"});
-  return map;
-}
-
 RoadSegmentQuery box_of(const MappedGraph& graph, std::initializer_list<std::uint32_t> nodes, std::int32_t zoom = 14) {
   RoadSegmentQuery query{1e9, 1e9, -1e9, -1e9, zoom};
   for (const std::uint32_t node : nodes) {
@@ -72,7 +49,7 @@ RoadSegmentQuery box_of(const MappedGraph& graph, std::initializer_list<std::uin
 }
 
 TEST(RoadSegmentsTest, OrderDedupAndAttributes) {
-  Fixture f = make_service(junction_map());
+  Fixture f = make_service(test_maps::town_map());
   auto graph = MappedGraph::from_bytes(f.built.image.bytes, "again");
   const auto n = [&](const char* name) { return f.built.node(name); };
   // The box spans r … p but not x.
@@ -132,7 +109,7 @@ TEST(RoadSegmentsTest, OrderDedupAndAttributes) {
 }
 
 TEST(RoadSegmentsTest, InvertedBoxIsEmptyAndCapsFollowZoom) {
-  Fixture f = make_service(junction_map());
+  Fixture f = make_service(test_maps::town_map());
   RoadSegmentQuery inverted{9.0, 48.0, 9.1, 46.0, 14};
   EXPECT_TRUE(f.service.get_road_segments(inverted).empty());
 

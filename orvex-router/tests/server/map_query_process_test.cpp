@@ -14,12 +14,13 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
-#include "tarnvel_routing/mapped_graph.hpp"
-#include "tarnvel_routing/profile.hpp"
+#include "../town_map.hpp"
 #include "orvex_testing/child_process.hpp"
 #include "orvex_testing/raw_grpc_call.hpp"
 #include "routing.grpc.pb.h"
 #include "spine_overlay/overlay_writer.hpp"
+#include "tarnvel_routing/mapped_graph.hpp"
+#include "tarnvel_routing/profile.hpp"
 #include "tarnvel_routing/test_graph.hpp"
 
 namespace {
@@ -31,29 +32,6 @@ using tarnvel_routing::test_graph::BuiltTestGraph;
 using tarnvel_routing::test_graph::TestGraph;
 
 constexpr auto kPatience = 60s;  // bounds a hang, measures nothing
-
-// Two streets, a motorway with its link, a hill road with elevations and a
-// dead end reached by two roads of different classes.
-TestGraph town_map() {
-  TestGraph map = TestGraph::from_ascii(R"(
-r---s---t---x
-|   |   |
-m---n---o
-|       |
-d       p
-)", {.metres_per_column = 25.0, .metres_per_line = 50.0});
-  map.oneway("mno", {.highway = "motorway"})
-      .oneway("no", {.highway = "motorway_link", .length_m = 90.0F})
-      .road("rst", {.highway = "residential"})
-      .road("tx", {.highway = "residential"})
-      .road("rm", {.highway = "residential"})
-      .road("sn", {.highway = "primary", .elevations_m = std::pair{400.0F, 410.0F}})
-      .road("to")
-      .road("md", {.highway = "service"})
-      .road("md", {.length_m = 1.0F})
-      .road("op", {.highway = "trunk"});
-  return map;
-}
 
 // A graph and its overlay on disk, served by a server process of its own.
 class ServedGraph {
@@ -104,7 +82,7 @@ class MapQueryProcessTest : public ::testing::Test {
   static void SetUpTestSuite() {
     directory() = std::filesystem::temp_directory_path() / ("map_query_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory());
-    town() = std::make_unique<ServedGraph>(directory(), "town", town_map());
+    town() = std::make_unique<ServedGraph>(directory(), "town", orvex_router::test_maps::town_map());
     lattice() = std::make_unique<ServedGraph>(directory(), "lattice",
                                               TestGraph::lattice(60, 60, {}, {.highway = "residential"}));
   }

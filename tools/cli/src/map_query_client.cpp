@@ -19,6 +19,16 @@ std::string status_code_name(grpc::StatusCode code) {
   return "status " + std::to_string(static_cast<int>(code));
 }
 
+routing::GetRoadSegmentsRequest road_segments_request(const MapBox& box, int zoom) {
+  routing::GetRoadSegmentsRequest request;
+  request.set_min_latitude(box.min_latitude);
+  request.set_min_longitude(box.min_longitude);
+  request.set_max_latitude(box.max_latitude);
+  request.set_max_longitude(box.max_longitude);
+  request.set_zoom_level(zoom);
+  return request;
+}
+
 common::Result<routing::GetRoadSegmentsResponse> get_road_segments(const std::string& server,
                                                                    const routing::GetRoadSegmentsRequest& request,
                                                                    std::chrono::milliseconds timeout) {

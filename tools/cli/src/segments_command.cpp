@@ -26,16 +26,6 @@ common::Result<MapBox> requested_box(const SegmentsOptions& options) {
   return tile_box_around(corners->min_latitude, corners->min_longitude, options.zoom);
 }
 
-routing::GetRoadSegmentsRequest segments_request(const MapBox& box, int zoom) {
-  routing::GetRoadSegmentsRequest request;
-  request.set_min_latitude(box.min_latitude);
-  request.set_min_longitude(box.min_longitude);
-  request.set_max_latitude(box.max_latitude);
-  request.set_max_longitude(box.max_longitude);
-  request.set_zoom_level(zoom);
-  return request;
-}
-
 common::Status write_geojson(const std::string& path, const std::string& text, std::ostream& out) {
   if (path == "-") {
     out << text << std::flush;
@@ -58,7 +48,7 @@ int fail(std::ostream& err, const common::Error& error) {
 int run_segments(const ServerOptions& server, const SegmentsOptions& options, std::ostream& out, std::ostream& err) {
   const auto box = requested_box(options);
   if (!box.ok()) return fail(err, box.error());
-  const auto response = get_road_segments(server.address, segments_request(*box, options.zoom), server.timeout);
+  const auto response = get_road_segments(server.address, road_segments_request(*box, options.zoom), server.timeout);
   if (!response.ok()) return fail(err, response.error());
 
   const bool geojson_to_stdout = options.geojson_path == "-";
