@@ -124,12 +124,12 @@ class BidirectionalSearch {
     }
     if (forward) {
       for (const std::uint32_t edge : graph_.out_edges(x)) {
-        const EdgeInfo info = graph_.edge(edge);
+        const SearchEdge info = graph_.search_edge(edge);
         relax(here, x, info.target, x, info.target, info);
       }
     } else {
       for (const auto& incoming : graph_.in_edges(x)) {
-        const EdgeInfo info = graph_.edge(incoming.edge);
+        const SearchEdge info = graph_.search_edge(incoming.edge);
         relax(here, x, incoming.tail, incoming.tail, x, info);
       }
     }
@@ -138,7 +138,7 @@ class BidirectionalSearch {
   // Relaxes the edge tail → head, reached from `from` and leading to `to`
   // in this direction's sense.
   void relax(Direction& here, std::uint32_t from, std::uint32_t to, std::uint32_t tail, std::uint32_t head,
-             const EdgeInfo& info) {
+             const SearchEdge& info) {
     if (to >= graph_.node_count()) {
       return;  // a malformed file's edge leading nowhere
     }

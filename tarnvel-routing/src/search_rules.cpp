@@ -13,6 +13,11 @@ constexpr double kRestrictedPenaltyFactor = 9.0;
 constexpr double kRadToDeg = 57.29577951308232;
 
 // The estimate exactly as the profile defines it, evaluated in 64-bit floats.
+common::HaversineTo haversine_to_node(const MappedGraph& graph, std::uint32_t node) {
+  const auto [lat, lon] = graph.node_lat_lon(node);
+  return common::HaversineTo(lat, lon);
+}
+
 double estimate(const HeuristicTerms& terms, double metres) {
   switch (terms.kind) {
     case HeuristicTerms::Kind::ev:
@@ -46,9 +51,14 @@ SearchRules::SearchRules(const MappedGraph& graph, const RoutingProfile& profile
                          std::uint32_t end)
     : graph_(graph),
       profile_(profile),
+      start_(start),
+      end_(end),
       start_area_(private_island_from(graph, start)),
       end_area_(private_island_from(graph, end)),
-      heuristic_terms_(HeuristicTerms::of(profile)) {}
+      heuristic_terms_(HeuristicTerms::of(profile)),
+      costs_(profile),
+      to_start_(haversine_to_node(graph, start)),
+      to_end_(haversine_to_node(graph, end)) {}
 
 std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
   const ProfileEdge attributes = profile_edge(edge);
@@ -60,10 +70,14 @@ std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
 }
 
 double SearchRules::heuristic(std::uint32_t node, std::uint32_t target) const {
-  const auto [lat1, lon1] = graph_.node_lat_lon(node);
-  const auto [lat2, lon2] = graph_.node_lat_lon(target);
-  const double metres = common::haversine_m(lat1, lon1, lat2, lon2);
-  return estimate(heuristic_terms_, metres);
+  const auto [lat, lon] = graph_.node_lat_lon(node);
+  if (target == end_) {
+    return estimate(heuristic_terms_, to_end_.from(lat, lon));
+  }
+  if (target == start_) {
+    return estimate(heuristic_terms_, to_start_.from(lat, lon));
+  }
+  return estimate(heuristic_terms_, haversine_to_node(graph_, target).from(lat, lon));
 }
 
 std::optional<double> SearchRules::access_penalty(std::uint32_t tail, std::uint32_t head, std::uint8_t access,

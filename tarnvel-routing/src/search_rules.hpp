@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "common/haversine.hpp"
+#include "tarnvel_routing/edge_cost_table.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/profile.hpp"
 #include "tarnvel_routing/router.hpp"
@@ -34,8 +36,17 @@ class SearchRules {
 
   // The profile's cost of an edge, or nullopt when the edge is closed.
   std::optional<float> open_edge_cost(const EdgeInfo& edge) const;
+  // The same from the search fields of an edge, by the profile's tables.
+  std::optional<float> open_edge_cost(const SearchEdge& edge) const {
+    const float cost = costs_.cost(edge);
+    if (cost >= kImpassableCost) {
+      return std::nullopt;
+    }
+    return cost;
+  }
 
-  // Estimated cost from `node` to `target`.
+  // Estimated cost from `node` to `target`; the terms of the search's start
+  // and end are prepared once.
   double heuristic(std::uint32_t node, std::uint32_t target) const;
 
   // The access penalty of an edge from `tail` to `head` with the given
@@ -50,9 +61,14 @@ class SearchRules {
  private:
   const MappedGraph& graph_;
   const RoutingProfile& profile_;
+  std::uint32_t start_;
+  std::uint32_t end_;
   RestrictedArea start_area_;
   RestrictedArea end_area_;
   HeuristicTerms heuristic_terms_;
+  EdgeCostTable costs_;
+  common::HaversineTo to_start_;
+  common::HaversineTo to_end_;
 };
 
 // Initial bearing from node a to node b in degrees, in [0, 360).

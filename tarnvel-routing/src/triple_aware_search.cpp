@@ -92,7 +92,7 @@ class TripleAwareSearch {
     const std::uint32_t u = entry.state.node;
     const std::int64_t u_osm_id = graph_.node_osm_id(u);
     for (const std::uint32_t edge : graph_.out_edges(u)) {
-      const EdgeInfo info = graph_.edge(edge);
+      const SearchEdge info = graph_.search_edge(edge);
       const std::uint32_t v = info.target;
       const std::optional<float> cost = rules_.open_edge_cost(info);
       if (!cost) {

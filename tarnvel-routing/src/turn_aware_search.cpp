@@ -102,7 +102,7 @@ class TurnAwareSearch {
     const std::uint32_t incoming = entry.edge;
     const std::uint32_t previous = incoming == kNone ? kNone : graph_.edge_tail(incoming);
     for (const std::uint32_t edge : graph_.out_edges(u)) {
-      const EdgeInfo info = graph_.edge(edge);
+      const SearchEdge info = graph_.search_edge(edge);
       const std::uint32_t v = info.target;
       const std::optional<float> cost = rules_.open_edge_cost(info);
       if (!cost || turn_is_forbidden(incoming, previous, u, edge, v)) {
