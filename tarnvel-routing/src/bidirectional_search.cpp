@@ -123,14 +123,38 @@ class BidirectionalSearch {
       }
     }
     if (forward) {
+      prefetch_heads(here, x);
       for (const std::uint32_t edge : graph_.out_edges(x)) {
         const SearchEdge info = graph_.search_edge(edge);
         relax(here, x, info.target, x, info.target, info);
       }
     } else {
+      prefetch_tails(here, x);
       for (const auto& incoming : graph_.in_edges(x)) {
         const SearchEdge info = graph_.search_edge(incoming.edge);
         relax(here, x, incoming.tail, incoming.tail, x, info);
+      }
+    }
+  }
+
+  // Starts fetching the labels the forward relaxation of x reads, so that
+  // their cache misses overlap instead of following one another.
+  void prefetch_heads(const Direction& here, std::uint32_t x) const {
+    for (const std::uint32_t edge : graph_.out_edges(x)) {
+      const std::uint32_t head = graph_.edge_target(edge);
+      if (head < graph_.node_count()) {
+        here.labels.prefetch(head);
+      }
+    }
+  }
+
+  // The same for the backward relaxation: the incoming edges' records and
+  // their tails' labels.
+  void prefetch_tails(const Direction& here, std::uint32_t x) const {
+    for (const auto& incoming : graph_.in_edges(x)) {
+      graph_.prefetch_edge(incoming.edge);
+      if (incoming.tail < graph_.node_count()) {
+        here.labels.prefetch(incoming.tail);
       }
     }
   }

@@ -170,6 +170,23 @@ class MappedGraph {
                               [this](std::uint16_t index) { return long_length(index); });
   }
 
+  // The head of edge e; kNoIndex for e ≥ E.
+  NodeIndex edge_target(EdgeIndex e) const noexcept {
+    if (e >= edge_count_) {
+      return kNoIndex;
+    }
+    return file_.read_unchecked<std::uint32_t>(layout_.edges + std::uint64_t{e} * layout_.edge_record_size +
+                                               graph_format::edge::kTarget);
+  }
+
+  // Asks the processor to fetch edge e's record ahead of a read (no effect
+  // on results; any e is allowed).
+  void prefetch_edge(EdgeIndex e) const noexcept {
+    if (e < edge_count_) {
+      __builtin_prefetch(file_.data() + layout_.edges + std::uint64_t{e} * layout_.edge_record_size);
+    }
+  }
+
   // --- labels --------------------------------------------------------------
 
   std::optional<std::string_view> ref_label_utf8(std::uint32_t label) const noexcept {
