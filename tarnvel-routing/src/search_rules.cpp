@@ -95,30 +95,49 @@ std::optional<double> SearchRules::access_penalty(std::uint32_t tail, std::uint3
   return terminus ? 0.0 : kRestrictedPenaltyFactor * static_cast<double>(cost);
 }
 
-double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b) {
+BearingsFrom::BearingsFrom(const MappedGraph& graph, std::uint32_t a) : graph_(graph) {
   const auto [lat_a, lon_a] = graph.node_lat_lon(a);
-  const auto [lat_b, lon_b] = graph.node_lat_lon(b);
   const double phi1 = static_cast<double>(lat_a) * common::kDegToRad;
+  lambda1_ = static_cast<double>(lon_a) * common::kDegToRad;
+  sin_phi1_ = std::sin(phi1);
+  cos_phi1_ = std::cos(phi1);
+}
+
+double BearingsFrom::to(std::uint32_t b) const {
+  const auto [lat_b, lon_b] = graph_.node_lat_lon(b);
   const double phi2 = static_cast<double>(lat_b) * common::kDegToRad;
-  const double lambda1 = static_cast<double>(lon_a) * common::kDegToRad;
   const double lambda2 = static_cast<double>(lon_b) * common::kDegToRad;
-  const double delta_lambda = lambda2 - lambda1;
+  const double delta_lambda = lambda2 - lambda1_;
   const double bearing = std::atan2(std::sin(delta_lambda) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta_lambda));
+                                    cos_phi1_ * std::sin(phi2) - sin_phi1_ * std::cos(phi2) * std::cos(delta_lambda));
   return std::fmod(bearing * kRadToDeg + 360.0, 360.0);
 }
 
-double SearchRules::turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const {
-  if (graph_.out_edges(via).size() < 3) {
+double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b) {
+  return BearingsFrom(graph, a).to(b);
+}
+
+TurnBackRule::TurnBackRule(const MappedGraph& graph, std::uint32_t previous, std::uint32_t via) {
+  if (graph.out_edges(via).size() >= 3) {
+    incoming_deg_ = initial_bearing_deg(graph, previous, via);
+    from_via_.emplace(graph, via);
+  }
+}
+
+double TurnBackRule::penalty(std::uint32_t next) const {
+  if (!from_via_) {
     return 0.0;
   }
-  const double incoming = initial_bearing_deg(graph_, previous, via);
-  const double outgoing = initial_bearing_deg(graph_, via, next);
-  double delta = std::fmod(std::abs(incoming - outgoing), 360.0);
+  const double outgoing = from_via_->to(next);
+  double delta = std::fmod(std::abs(incoming_deg_ - outgoing), 360.0);
   if (delta > 180.0) {
     delta = 360.0 - delta;
   }
   return delta > kTurnBackThresholdDeg ? kTurnBackPenalty : 0.0;
+}
+
+double SearchRules::turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const {
+  return TurnBackRule(graph_, previous, via).penalty(next);
 }
 
 }  // namespace tarnvel_routing::search

@@ -74,4 +74,32 @@ class SearchRules {
 // Initial bearing from node a to node b in degrees, in [0, 360).
 double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b);
 
+// Initial bearings from one fixed node to others, with the fixed node's
+// terms computed once; to(b) gives the very bits of
+// initial_bearing_deg(graph, a, b).
+class BearingsFrom {
+ public:
+  BearingsFrom(const MappedGraph& graph, std::uint32_t a);
+  double to(std::uint32_t b) const;
+
+ private:
+  const MappedGraph& graph_;
+  double lambda1_;
+  double sin_phi1_;
+  double cos_phi1_;
+};
+
+// The turn-back rule for the turns at `via` after arriving from
+// `previous`, prepared once for all of via's outgoing edges: penalty(next)
+// equals SearchRules::turn_back_penalty(previous, via, next).
+class TurnBackRule {
+ public:
+  TurnBackRule(const MappedGraph& graph, std::uint32_t previous, std::uint32_t via);
+  double penalty(std::uint32_t next) const;
+
+ private:
+  std::optional<BearingsFrom> from_via_;  // only when via has three or more outgoing edges
+  double incoming_deg_ = 0.0;
+};
+
 }  // namespace tarnvel_routing::search
