@@ -1,10 +1,10 @@
 #include "bidirectional_search.hpp"
 
 #include <algorithm>
-#include <queue>
 #include <vector>
 
 #include "common/logging.hpp"
+#include "search_heap.hpp"
 #include "stamped_array.hpp"
 
 namespace tarnvel_routing::search {
@@ -25,11 +25,20 @@ struct QueueEntry {
   std::uint32_t node;
 };
 
+// Min-heap on f; entries with equal f come out in the binary heap's own
+// order (deterministic for a given graph and query), which is the cheapest
+// to keep.
 struct LaterEstimate {
   bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.f > b.f; }
 };
 
-using Queue = std::priority_queue<QueueEntry, std::vector<QueueEntry>, LaterEstimate>;
+using Queue = BorrowedHeap<QueueEntry, LaterEstimate>;
+
+// What one direction keeps per thread between searches.
+struct DirectionStorage {
+  StampedArray<NodeLabel> labels;
+  std::vector<QueueEntry> queue;
+};
 
 // The search state of one direction.
 struct Direction {
@@ -47,13 +56,13 @@ enum class LoopEnd { proven, exhausted, post_meeting_limit, queues_empty };
 class BidirectionalSearch {
  public:
   BidirectionalSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
-                      StampedArray<NodeLabel>& forward_labels, StampedArray<NodeLabel>& backward_labels)
+                      DirectionStorage& forward_storage, DirectionStorage& backward_storage)
       : rules_(rules),
         graph_(rules.graph()),
         start_(start),
         end_(end),
-        forward_{forward_labels, {}, start, end},
-        backward_{backward_labels, {}, end, start},
+        forward_{forward_storage.labels, Queue(forward_storage.queue), start, end},
+        backward_{backward_storage.labels, Queue(backward_storage.queue), end, start},
         log_(common::logging::logger("tarnvel_routing::router")) {
     forward_.labels.reset(graph_.node_count());
     backward_.labels.reset(graph_.node_count());
@@ -258,9 +267,9 @@ class BidirectionalSearch {
 
 RouteResult bidirectional_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                                  std::uint64_t max_steps) {
-  thread_local StampedArray<NodeLabel> forward_labels;
-  thread_local StampedArray<NodeLabel> backward_labels;
-  return BidirectionalSearch(rules, start, end, forward_labels, backward_labels).run(max_steps);
+  thread_local DirectionStorage forward_storage;
+  thread_local DirectionStorage backward_storage;
+  return BidirectionalSearch(rules, start, end, forward_storage, backward_storage).run(max_steps);
 }
 
 }  // namespace tarnvel_routing::search
