@@ -1,7 +1,5 @@
 #include "tarnvel_routing/edge_cost_table.hpp"
 
-#include <algorithm>
-
 namespace tarnvel_routing {
 namespace {
 
@@ -35,20 +33,6 @@ EdgeCostTable::EdgeCostTable(const RoutingProfile& profile) {
     toll_edge.country = country_code(static_cast<std::uint8_t>(number));
     toll_closed_[number] = toll_closes_edge(*avoidance, toll_edge);
   }
-}
-
-float EdgeCostTable::cost(const SearchEdge& edge) const {
-  if (edge.toll && toll_closed_[edge.country]) {
-    return kImpassableCost;
-  }
-  const ClassEntry& entry = classes_[std::min<std::size_t>(edge.road_class, kUnnamedClass)];
-  const EdgeMeasures measures{edge.length_m, edge.elevation_from_m, edge.elevation_to_m, edge.has_elevation,
-                              edge.max_speed_kmh};
-  if (ev_ != nullptr) {
-    return ev_->open_cost(measures, entry.speed_kmh, entry.factor);
-  }
-  return car_->open_cost(measures, entry.speed_kmh,
-                         entry.has_factor ? std::optional<float>(entry.factor) : std::nullopt);
 }
 
 }  // namespace tarnvel_routing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -20,7 +21,19 @@ class EdgeCostTable {
 
   // The profile's search cost of the edge; kImpassableCost for a toll road
   // in a country whose tolls are avoided.
-  float cost(const SearchEdge& edge) const;
+  float cost(const SearchEdge& edge) const {
+    if (edge.toll && toll_closed_[edge.country]) {
+      return kImpassableCost;
+    }
+    const ClassEntry& entry = classes_[std::min<std::size_t>(edge.road_class, kUnnamedClass)];
+    const EdgeMeasures measures{edge.length_m, edge.elevation_from_m, edge.elevation_to_m, edge.has_elevation,
+                                edge.max_speed_kmh};
+    if (ev_ != nullptr) {
+      return ev_->open_cost(measures, entry.speed_kmh, entry.factor);
+    }
+    return car_->open_cost(measures, entry.speed_kmh,
+                           entry.has_factor ? std::optional<float>(entry.factor) : std::nullopt);
+  }
 
  private:
   struct ClassEntry {
