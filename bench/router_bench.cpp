@@ -19,6 +19,7 @@
 
 #include "search_rules.hpp"
 #include "synthetic_graph.hpp"
+#include "tarnvel_routing/edge_cost_table.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/router.hpp"
 #include "triple_aware_search.hpp"
@@ -77,30 +78,71 @@ const Trip kTrips[] = {
 };
 
 // The textbook baseline: Dijkstra with a binary heap and lazy deletion,
-// fresh arrays per query, EV costs from the same profile, no access rules
-// (the grid has none).
-double plain_dijkstra(const MappedGraph& graph, NodeIndex start, NodeIndex end) {
-  const auto& ev = std::get<tarnvel_routing::EvProfile>(ev_profile());
-  std::vector<double> dist(graph.node_count(), search::kUnreached);
-  using Entry = std::pair<double, NodeIndex>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-  dist[start] = 0.0;
-  queue.push({0.0, start});
-  while (!queue.empty()) {
-    const auto [d, u] = queue.top();
-    queue.pop();
-    if (d > dist[u]) continue;
-    if (u == end) return d;
-    for (const auto e : graph.out_edges(u)) {
-      const auto info = graph.edge(e);
-      const double next = d + static_cast<double>(ev.compute_cost_inline(tarnvel_routing::profile_edge(info)));
-      if (next < dist[info.target]) {
-        dist[info.target] = next;
-        queue.push({next, info.target});
+// stopping when the end is settled, no A* estimate and no access rules (the
+// grid has none). It reads edges and prices them exactly as the searches
+// do (search fields of the edge record, the profile's cost table), and like
+// the searches it keeps its distance array between queries, resetting only
+// the entries a query touched: the ratio compares search work, not
+// allocation or cost evaluation.
+class PlainDijkstra {
+ public:
+  struct Outcome {
+    double cost = search::kUnreached;
+    std::uint64_t pops = 0;
+  };
+
+  Outcome run(const MappedGraph& graph, NodeIndex start, NodeIndex end) {
+    const tarnvel_routing::EdgeCostTable costs(ev_profile());
+    forget_touched(graph.node_count());
+    using Entry = std::pair<double, NodeIndex>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    Outcome outcome;
+    improve(start, 0.0);
+    queue.push({0.0, start});
+    while (!queue.empty()) {
+      const auto [d, u] = queue.top();
+      queue.pop();
+      ++outcome.pops;
+      if (d > dist_[u]) continue;
+      if (u == end) {
+        outcome.cost = d;
+        return outcome;
+      }
+      for (const auto e : graph.out_edges(u)) {
+        const auto edge = graph.search_edge(e);
+        const float cost = costs.cost(edge);
+        if (cost >= tarnvel_routing::kImpassableCost) continue;
+        const double next = d + static_cast<double>(cost);
+        if (next < dist_[edge.target]) {
+          improve(edge.target, next);
+          queue.push({next, edge.target});
+        }
       }
     }
+    return outcome;
   }
-  return search::kUnreached;
+
+ private:
+  void forget_touched(std::size_t node_count) {
+    if (dist_.size() != node_count) {
+      dist_.assign(node_count, search::kUnreached);
+      touched_.clear();
+    }
+    for (const NodeIndex node : touched_) dist_[node] = search::kUnreached;
+    touched_.clear();
+  }
+  void improve(NodeIndex node, double cost) {
+    if (dist_[node] == search::kUnreached) touched_.push_back(node);
+    dist_[node] = cost;
+  }
+
+  std::vector<double> dist_;
+  std::vector<NodeIndex> touched_;
+};
+
+PlainDijkstra& plain_dijkstra() {
+  static PlainDijkstra baseline;
+  return baseline;
 }
 
 double seconds_of(const std::function<void()>& run, int repetitions) {
@@ -109,7 +151,8 @@ double seconds_of(const std::function<void()>& run, int repetitions) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / repetitions;
 }
 
-// Baseline seconds per query, measured once per trip.
+// Baseline seconds per query, measured once per trip after one untimed
+// query (the searches are timed warm as well).
 double baseline_seconds(const Trip& trip) {
   static std::map<std::string, double> measured;
   auto [entry, inserted] = measured.try_emplace(trip.name, 0.0);
@@ -117,7 +160,9 @@ double baseline_seconds(const Trip& trip) {
     const MappedGraph& graph = graph_for(kLargeGrid);
     const NodeIndex start = grid_node(kLargeGrid, trip.from_row, trip.from_col);
     const NodeIndex end = grid_node(kLargeGrid, trip.to_row, trip.to_col);
-    entry->second = seconds_of([&] { benchmark::DoNotOptimize(plain_dijkstra(graph, start, end)); }, 2);
+    const auto query = [&] { benchmark::DoNotOptimize(plain_dijkstra().run(graph, start, end)); };
+    query();
+    entry->second = seconds_of(query, 3);
   }
   return entry->second;
 }
@@ -144,6 +189,7 @@ void BM_Route(benchmark::State& state, Strategy strategy, const Trip& trip) {
   const NodeIndex end = grid_node(kLargeGrid, trip.to_row, trip.to_col);
   const double baseline = baseline_seconds(trip);
   std::uint64_t steps = 0;
+  run_strategy(strategy, graph, start, end);  // warms the per-thread label arrays
   const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto result = run_strategy(strategy, graph, start, end);
@@ -164,9 +210,11 @@ void BM_Dijkstra(benchmark::State& state, const Trip& trip) {
   const MappedGraph& graph = graph_for(kLargeGrid);
   const NodeIndex start = grid_node(kLargeGrid, trip.from_row, trip.from_col);
   const NodeIndex end = grid_node(kLargeGrid, trip.to_row, trip.to_col);
+  std::uint64_t pops = plain_dijkstra().run(graph, start, end).pops;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(plain_dijkstra(graph, start, end));
+    benchmark::DoNotOptimize(plain_dijkstra().run(graph, start, end));
   }
+  state.counters["steps"] = static_cast<double>(pops);
 }
 
 // The same short trip (bidirectional search, as the server runs it on a
@@ -182,6 +230,7 @@ void BM_ShortTripGraphSize(benchmark::State& state) {
                                                      30'000'000, std::nullopt);
   };
   const double small_seconds = seconds_of([&] { benchmark::DoNotOptimize(query(small, kSmallGrid, small_trip)); }, 50);
+  query(large, kLargeGrid, large_trip);  // sizes the per-thread label arrays for the large grid
   const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     benchmark::DoNotOptimize(query(large, kLargeGrid, large_trip));

@@ -1,10 +1,10 @@
 #include "bidirectional_search.hpp"
 
 #include <algorithm>
-#include <queue>
 #include <vector>
 
 #include "common/logging.hpp"
+#include "search_heap.hpp"
 #include "stamped_array.hpp"
 
 namespace tarnvel_routing::search {
@@ -25,11 +25,20 @@ struct QueueEntry {
   std::uint32_t node;
 };
 
+// Min-heap on f; entries with equal f come out in the binary heap's own
+// order (deterministic for a given graph and query), which is the cheapest
+// to keep.
 struct LaterEstimate {
   bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.f > b.f; }
 };
 
-using Queue = std::priority_queue<QueueEntry, std::vector<QueueEntry>, LaterEstimate>;
+using Queue = BorrowedHeap<QueueEntry, LaterEstimate>;
+
+// What one direction keeps per thread between searches.
+struct DirectionStorage {
+  StampedArray<NodeLabel> labels;
+  std::vector<QueueEntry> queue;
+};
 
 // The search state of one direction.
 struct Direction {
@@ -47,13 +56,13 @@ enum class LoopEnd { proven, exhausted, post_meeting_limit, queues_empty };
 class BidirectionalSearch {
  public:
   BidirectionalSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
-                      StampedArray<NodeLabel>& forward_labels, StampedArray<NodeLabel>& backward_labels)
+                      DirectionStorage& forward_storage, DirectionStorage& backward_storage)
       : rules_(rules),
         graph_(rules.graph()),
         start_(start),
         end_(end),
-        forward_{forward_labels, {}, start, end},
-        backward_{backward_labels, {}, end, start},
+        forward_{forward_storage.labels, Queue(forward_storage.queue), start, end},
+        backward_{backward_storage.labels, Queue(backward_storage.queue), end, start},
         log_(common::logging::logger("tarnvel_routing::router")) {
     forward_.labels.reset(graph_.node_count());
     backward_.labels.reset(graph_.node_count());
@@ -123,14 +132,38 @@ class BidirectionalSearch {
       }
     }
     if (forward) {
+      prefetch_heads(here, x);
       for (const std::uint32_t edge : graph_.out_edges(x)) {
-        const EdgeInfo info = graph_.edge(edge);
+        const SearchEdge info = graph_.search_edge(edge);
         relax(here, x, info.target, x, info.target, info);
       }
     } else {
+      prefetch_tails(here, x);
       for (const auto& incoming : graph_.in_edges(x)) {
-        const EdgeInfo info = graph_.edge(incoming.edge);
+        const SearchEdge info = graph_.search_edge(incoming.edge);
         relax(here, x, incoming.tail, incoming.tail, x, info);
+      }
+    }
+  }
+
+  // Starts fetching the labels the forward relaxation of x reads, so that
+  // their cache misses overlap instead of following one another.
+  void prefetch_heads(const Direction& here, std::uint32_t x) const {
+    for (const std::uint32_t edge : graph_.out_edges(x)) {
+      const std::uint32_t head = graph_.edge_target(edge);
+      if (head < graph_.node_count()) {
+        here.labels.prefetch(head);
+      }
+    }
+  }
+
+  // The same for the backward relaxation: the incoming edges' records and
+  // their tails' labels.
+  void prefetch_tails(const Direction& here, std::uint32_t x) const {
+    for (const auto& incoming : graph_.in_edges(x)) {
+      graph_.prefetch_edge(incoming.edge);
+      if (incoming.tail < graph_.node_count()) {
+        here.labels.prefetch(incoming.tail);
       }
     }
   }
@@ -138,7 +171,7 @@ class BidirectionalSearch {
   // Relaxes the edge tail → head, reached from `from` and leading to `to`
   // in this direction's sense.
   void relax(Direction& here, std::uint32_t from, std::uint32_t to, std::uint32_t tail, std::uint32_t head,
-             const EdgeInfo& info) {
+             const SearchEdge& info) {
     if (to >= graph_.node_count()) {
       return;  // a malformed file's edge leading nowhere
     }
@@ -234,9 +267,9 @@ class BidirectionalSearch {
 
 RouteResult bidirectional_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                                  std::uint64_t max_steps) {
-  thread_local StampedArray<NodeLabel> forward_labels;
-  thread_local StampedArray<NodeLabel> backward_labels;
-  return BidirectionalSearch(rules, start, end, forward_labels, backward_labels).run(max_steps);
+  thread_local DirectionStorage forward_storage;
+  thread_local DirectionStorage backward_storage;
+  return BidirectionalSearch(rules, start, end, forward_storage, backward_storage).run(max_steps);
 }
 
 }  // namespace tarnvel_routing::search

@@ -14,6 +14,11 @@ std::string_view class_name(std::optional<std::string_view> highway) {
   return highway.value_or("unclassified");
 }
 
+EdgeMeasures measures_of(const ProfileEdge& edge) {
+  return EdgeMeasures{edge.length_m, edge.elevation_from_m, edge.elevation_to_m, edge.has_elevation,
+                      edge.max_speed_kmh};
+}
+
 float lookup_speed(const ClassTable& table, std::optional<std::string_view> highway) {
   const auto found = table.find(class_name(highway));
   return found == table.end() ? kMissingClassSpeedKmh : found->second;
@@ -102,7 +107,7 @@ float EvProfile::class_speed_kmh(std::optional<std::string_view> highway) const 
   return lookup_speed(speed_table, highway);
 }
 
-float EvProfile::elevation_energy_wh(const ProfileEdge& edge) const {
+float EvProfile::elevation_energy_wh(const EdgeMeasures& edge) const {
   if (!edge.has_elevation) {
     return 0.0f;
   }
@@ -124,9 +129,13 @@ float EvProfile::compute_cost_inline(const ProfileEdge& edge) const {
   if (toll_closes_edge(toll_avoidance, edge)) {
     return kImpassableCost;
   }
+  return open_cost(measures_of(edge), class_speed_kmh(edge.highway), road_class_factor(edge.highway));
+}
+
+float EvProfile::open_cost(const EdgeMeasures& edge, float class_speed_kmh, float class_factor) const {
   const float distance_energy = edge.length_m / 1000.0f * base_consumption_wh_per_km;
   const float elevation_energy = elevation_energy_wh(edge);
-  float speed_kmh = class_speed_kmh(edge.highway);
+  float speed_kmh = class_speed_kmh;
   if (edge.max_speed_kmh > 0) {
     speed_kmh = std::max(static_cast<float>(edge.max_speed_kmh), speed_kmh);
   }
@@ -134,12 +143,12 @@ float EvProfile::compute_cost_inline(const ProfileEdge& edge) const {
   const float speed_ms = speed_kmh / 3.6f;
   const float aero_energy = edge.length_m * aero_factor * speed_ms * speed_ms / 3600.0f;
   const float time_term = time_weight > 0.0f ? edge.length_m * time_weight / speed_ms : 0.0f;
-  const float cost = (distance_energy + elevation_energy + aero_energy + time_term) * road_class_factor(edge.highway);
+  const float cost = (distance_energy + elevation_energy + aero_energy + time_term) * class_factor;
   return std::max(cost, kMinimumEdgeValue);
 }
 
 float EvProfile::compute_energy_inline(const ProfileEdge& edge) const {
-  float elevation_energy = elevation_energy_wh(edge);
+  float elevation_energy = elevation_energy_wh(measures_of(edge));
   if (edge.has_elevation) {
     const bool climbing = edge.elevation_to_m - edge.elevation_from_m > 0.0f;
     const double factor = climbing ? learned_uphill_energy_factor : learned_downhill_energy_factor;
@@ -176,13 +185,28 @@ float CarProfile::compute_cost_inline(const ProfileEdge& edge) const {
   if (shortest) {
     return edge.length_m;
   }
-  float speed_kmh = lookup_speed(speed_table, edge.highway);
+  return open_cost(measures_of(edge), class_speed_kmh(edge.highway), class_factor(edge.highway));
+}
+
+float CarProfile::open_cost(const EdgeMeasures& edge, float class_speed_kmh, std::optional<float> class_factor) const {
+  if (shortest) {
+    return edge.length_m;
+  }
+  float speed_kmh = class_speed_kmh;
   if (edge.max_speed_kmh > 0) {
     speed_kmh = std::min(static_cast<float>(edge.max_speed_kmh), speed_kmh);
   }
   const float seconds = edge.length_m / 1000.0f / speed_kmh * 3600.0f;
-  const auto factor = road_class_factors.find(class_name(edge.highway));
-  return factor == road_class_factors.end() ? seconds : seconds * factor->second;
+  return class_factor ? seconds * *class_factor : seconds;
+}
+
+float CarProfile::class_speed_kmh(std::optional<std::string_view> highway) const {
+  return lookup_speed(speed_table, highway);
+}
+
+std::optional<float> CarProfile::class_factor(std::optional<std::string_view> highway) const {
+  const auto found = road_class_factors.find(class_name(highway));
+  return found == road_class_factors.end() ? std::nullopt : std::optional<float>(found->second);
 }
 
 double CarProfile::max_speed_ms() const {

@@ -13,6 +13,11 @@ constexpr double kRestrictedPenaltyFactor = 9.0;
 constexpr double kRadToDeg = 57.29577951308232;
 
 // The estimate exactly as the profile defines it, evaluated in 64-bit floats.
+common::HaversineTo haversine_to_node(const MappedGraph& graph, std::uint32_t node) {
+  const auto [lat, lon] = graph.node_lat_lon(node);
+  return common::HaversineTo(lat, lon);
+}
+
 double estimate(const HeuristicTerms& terms, double metres) {
   switch (terms.kind) {
     case HeuristicTerms::Kind::ev:
@@ -46,9 +51,14 @@ SearchRules::SearchRules(const MappedGraph& graph, const RoutingProfile& profile
                          std::uint32_t end)
     : graph_(graph),
       profile_(profile),
+      start_(start),
+      end_(end),
       start_area_(private_island_from(graph, start)),
       end_area_(private_island_from(graph, end)),
-      heuristic_terms_(HeuristicTerms::of(profile)) {}
+      heuristic_terms_(HeuristicTerms::of(profile)),
+      costs_(profile),
+      to_start_(haversine_to_node(graph, start)),
+      to_end_(haversine_to_node(graph, end)) {}
 
 std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
   const ProfileEdge attributes = profile_edge(edge);
@@ -60,10 +70,14 @@ std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
 }
 
 double SearchRules::heuristic(std::uint32_t node, std::uint32_t target) const {
-  const auto [lat1, lon1] = graph_.node_lat_lon(node);
-  const auto [lat2, lon2] = graph_.node_lat_lon(target);
-  const double metres = common::haversine_m(lat1, lon1, lat2, lon2);
-  return estimate(heuristic_terms_, metres);
+  const auto [lat, lon] = graph_.node_lat_lon(node);
+  if (target == end_) {
+    return estimate(heuristic_terms_, to_end_.from(lat, lon));
+  }
+  if (target == start_) {
+    return estimate(heuristic_terms_, to_start_.from(lat, lon));
+  }
+  return estimate(heuristic_terms_, haversine_to_node(graph_, target).from(lat, lon));
 }
 
 std::optional<double> SearchRules::access_penalty(std::uint32_t tail, std::uint32_t head, std::uint8_t access,
@@ -81,30 +95,49 @@ std::optional<double> SearchRules::access_penalty(std::uint32_t tail, std::uint3
   return terminus ? 0.0 : kRestrictedPenaltyFactor * static_cast<double>(cost);
 }
 
-double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b) {
+BearingsFrom::BearingsFrom(const MappedGraph& graph, std::uint32_t a) : graph_(graph) {
   const auto [lat_a, lon_a] = graph.node_lat_lon(a);
-  const auto [lat_b, lon_b] = graph.node_lat_lon(b);
   const double phi1 = static_cast<double>(lat_a) * common::kDegToRad;
+  lambda1_ = static_cast<double>(lon_a) * common::kDegToRad;
+  sin_phi1_ = std::sin(phi1);
+  cos_phi1_ = std::cos(phi1);
+}
+
+double BearingsFrom::to(std::uint32_t b) const {
+  const auto [lat_b, lon_b] = graph_.node_lat_lon(b);
   const double phi2 = static_cast<double>(lat_b) * common::kDegToRad;
-  const double lambda1 = static_cast<double>(lon_a) * common::kDegToRad;
   const double lambda2 = static_cast<double>(lon_b) * common::kDegToRad;
-  const double delta_lambda = lambda2 - lambda1;
+  const double delta_lambda = lambda2 - lambda1_;
   const double bearing = std::atan2(std::sin(delta_lambda) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta_lambda));
+                                    cos_phi1_ * std::sin(phi2) - sin_phi1_ * std::cos(phi2) * std::cos(delta_lambda));
   return std::fmod(bearing * kRadToDeg + 360.0, 360.0);
 }
 
-double SearchRules::turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const {
-  if (graph_.out_edges(via).size() < 3) {
+double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b) {
+  return BearingsFrom(graph, a).to(b);
+}
+
+TurnBackRule::TurnBackRule(const MappedGraph& graph, std::uint32_t previous, std::uint32_t via) {
+  if (graph.out_edges(via).size() >= 3) {
+    incoming_deg_ = initial_bearing_deg(graph, previous, via);
+    from_via_.emplace(graph, via);
+  }
+}
+
+double TurnBackRule::penalty(std::uint32_t next) const {
+  if (!from_via_) {
     return 0.0;
   }
-  const double incoming = initial_bearing_deg(graph_, previous, via);
-  const double outgoing = initial_bearing_deg(graph_, via, next);
-  double delta = std::fmod(std::abs(incoming - outgoing), 360.0);
+  const double outgoing = from_via_->to(next);
+  double delta = std::fmod(std::abs(incoming_deg_ - outgoing), 360.0);
   if (delta > 180.0) {
     delta = 360.0 - delta;
   }
   return delta > kTurnBackThresholdDeg ? kTurnBackPenalty : 0.0;
+}
+
+double SearchRules::turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const {
+  return TurnBackRule(graph_, previous, via).penalty(next);
 }
 
 }  // namespace tarnvel_routing::search

@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "common/haversine.hpp"
+#include "tarnvel_routing/edge_cost_table.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/profile.hpp"
 #include "tarnvel_routing/router.hpp"
@@ -34,8 +36,17 @@ class SearchRules {
 
   // The profile's cost of an edge, or nullopt when the edge is closed.
   std::optional<float> open_edge_cost(const EdgeInfo& edge) const;
+  // The same from the search fields of an edge, by the profile's tables.
+  std::optional<float> open_edge_cost(const SearchEdge& edge) const {
+    const float cost = costs_.cost(edge);
+    if (cost >= kImpassableCost) {
+      return std::nullopt;
+    }
+    return cost;
+  }
 
-  // Estimated cost from `node` to `target`.
+  // Estimated cost from `node` to `target`; the terms of the search's start
+  // and end are prepared once.
   double heuristic(std::uint32_t node, std::uint32_t target) const;
 
   // The access penalty of an edge from `tail` to `head` with the given
@@ -50,12 +61,45 @@ class SearchRules {
  private:
   const MappedGraph& graph_;
   const RoutingProfile& profile_;
+  std::uint32_t start_;
+  std::uint32_t end_;
   RestrictedArea start_area_;
   RestrictedArea end_area_;
   HeuristicTerms heuristic_terms_;
+  EdgeCostTable costs_;
+  common::HaversineTo to_start_;
+  common::HaversineTo to_end_;
 };
 
 // Initial bearing from node a to node b in degrees, in [0, 360).
 double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b);
+
+// Initial bearings from one fixed node to others, with the fixed node's
+// terms computed once; to(b) gives the very bits of
+// initial_bearing_deg(graph, a, b).
+class BearingsFrom {
+ public:
+  BearingsFrom(const MappedGraph& graph, std::uint32_t a);
+  double to(std::uint32_t b) const;
+
+ private:
+  const MappedGraph& graph_;
+  double lambda1_;
+  double sin_phi1_;
+  double cos_phi1_;
+};
+
+// The turn-back rule for the turns at `via` after arriving from
+// `previous`, prepared once for all of via's outgoing edges: penalty(next)
+// equals SearchRules::turn_back_penalty(previous, via, next).
+class TurnBackRule {
+ public:
+  TurnBackRule(const MappedGraph& graph, std::uint32_t previous, std::uint32_t via);
+  double penalty(std::uint32_t next) const;
+
+ private:
+  std::optional<BearingsFrom> from_via_;  // only when via has three or more outgoing edges
+  double incoming_deg_ = 0.0;
+};
 
 }  // namespace tarnvel_routing::search

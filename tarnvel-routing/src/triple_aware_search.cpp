@@ -1,32 +1,44 @@
 #include "triple_aware_search.hpp"
 
 #include <algorithm>
-#include <functional>
-#include <queue>
-#include <unordered_map>
 #include <vector>
+
+#include "search_heap.hpp"
+#include "stamped_hash_map.hpp"
 
 namespace tarnvel_routing::search {
 namespace {
 
+// A search state: the OSM id of the node before (absent only at the start
+// without an approach; then the id field holds 0) and the node.
 struct State {
-  std::optional<std::int64_t> previous_osm_id;
-  std::uint32_t node;
+  std::int64_t previous_osm_id = 0;
+  std::uint32_t node = kNone;
+  bool has_previous = false;
+
+  static State make(std::optional<std::int64_t> previous_osm_id, std::uint32_t node) {
+    return State{previous_osm_id.value_or(0), node, previous_osm_id.has_value()};
+  }
+  std::optional<std::int64_t> previous() const {
+    return has_previous ? std::optional<std::int64_t>(previous_osm_id) : std::nullopt;
+  }
 
   friend bool operator==(const State&, const State&) = default;
 };
 
 struct StateHash {
   std::size_t operator()(const State& state) const noexcept {
-    const std::size_t id_hash =
-        state.previous_osm_id ? std::hash<std::int64_t>{}(*state.previous_osm_id) : std::size_t{0x9e3779b9};
-    return id_hash * 31u ^ std::hash<std::uint32_t>{}(state.node);
+    std::uint64_t mixed = static_cast<std::uint64_t>(state.previous_osm_id) * 0x9E3779B97F4A7C15u;
+    mixed ^= (std::uint64_t{state.node} << 1 | (state.has_previous ? 1u : 0u)) * 0xC2B2AE3D27D4EB4Fu;
+    mixed ^= mixed >> 29;
+    return static_cast<std::size_t>(mixed * 0xBF58476D1CE4E5B9u >> 16);
   }
 };
 
 struct StateLabel {
-  double cost;
-  std::optional<State> pred;
+  double cost = kUnreached;
+  State pred{};
+  bool has_pred = false;
 };
 
 struct QueueEntry {
@@ -45,18 +57,28 @@ struct LaterEntry {
     if (a.state.node != b.state.node) {
       return a.state.node < b.state.node;
     }
-    return a.state.previous_osm_id < b.state.previous_osm_id;
+    return a.state.previous() < b.state.previous();
   }
 };
+
+using Labels = StampedHashMap<State, StateLabel, StateHash>;
 
 class TripleAwareSearch {
  public:
   TripleAwareSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
-                    std::optional<std::int64_t> approach)
-      : rules_(rules), graph_(rules.graph()), start_(start), end_(end), initial_{approach, start} {}
+                    std::optional<std::int64_t> approach, Labels& labels, std::vector<QueueEntry>& queue_storage)
+      : rules_(rules),
+        graph_(rules.graph()),
+        start_(start),
+        end_(end),
+        initial_(State::make(approach, start)),
+        labels_(labels),
+        queue_(queue_storage) {
+    labels_.reset();
+  }
 
   RouteResult run(std::uint64_t max_steps) {
-    labels_.emplace(initial_, StateLabel{0.0, std::nullopt});
+    labels_.insert_or_assign(initial_, StateLabel{0.0, State{}, false});
     queue_.push({rules_.heuristic(start_, end_), 0.0, initial_});
     std::uint64_t steps = 0;
     while (true) {
@@ -81,25 +103,25 @@ class TripleAwareSearch {
 
  private:
   bool is_stale(const QueueEntry& entry) const {
-    const auto found = labels_.find(entry.state);
-    if (found == labels_.end()) {
+    const StateLabel* label = labels_.find(entry.state);
+    if (label == nullptr) {
       return entry.g > kUnreached;
     }
-    return entry.g > found->second.cost + 1e-9;
+    return entry.g > label->cost + 1e-9;
   }
 
   void relax_from(const QueueEntry& entry) {
     const std::uint32_t u = entry.state.node;
     const std::int64_t u_osm_id = graph_.node_osm_id(u);
     for (const std::uint32_t edge : graph_.out_edges(u)) {
-      const EdgeInfo info = graph_.edge(edge);
+      const SearchEdge info = graph_.search_edge(edge);
       const std::uint32_t v = info.target;
       const std::optional<float> cost = rules_.open_edge_cost(info);
       if (!cost) {
         continue;
       }
-      if (entry.state.previous_osm_id &&
-          graph_.has_restriction_triple(*entry.state.previous_osm_id, u_osm_id, graph_.node_osm_id(v))) {
+      if (entry.state.has_previous &&
+          graph_.has_restriction_triple(entry.state.previous_osm_id, u_osm_id, graph_.node_osm_id(v))) {
         continue;
       }
       const std::optional<double> penalty = rules_.access_penalty(u, v, info.access, *cost);
@@ -107,11 +129,11 @@ class TripleAwareSearch {
         continue;
       }
       const double candidate = entry.g + static_cast<double>(*cost) + *penalty;
-      const State next{u_osm_id, v};
-      const auto found = labels_.find(next);
-      const bool accept = found == labels_.end() ? candidate < kUnreached : candidate < found->second.cost - 1e-12;
+      const State next{u_osm_id, v, true};
+      const StateLabel* label = labels_.find(next);
+      const bool accept = label == nullptr ? candidate < kUnreached : candidate < label->cost - 1e-12;
       if (accept) {
-        labels_.insert_or_assign(next, StateLabel{candidate, entry.state});
+        labels_.insert_or_assign(next, StateLabel{candidate, entry.state, true});
         queue_.push({candidate + rules_.heuristic(v, end_), candidate, next});
       }
     }
@@ -121,11 +143,11 @@ class TripleAwareSearch {
     std::vector<std::uint32_t> nodes;
     while (!(state == initial_) && nodes.size() <= labels_.size()) {
       nodes.push_back(state.node);
-      const auto found = labels_.find(state);
-      if (found == labels_.end() || !found->second.pred) {
+      const StateLabel* label = labels_.find(state);
+      if (label == nullptr || !label->has_pred) {
         break;
       }
-      state = *found->second.pred;
+      state = label->pred;
     }
     nodes.push_back(start_);
     std::reverse(nodes.begin(), nodes.end());
@@ -137,15 +159,17 @@ class TripleAwareSearch {
   std::uint32_t start_;
   std::uint32_t end_;
   State initial_;
-  std::unordered_map<State, StateLabel, StateHash> labels_;
-  std::priority_queue<QueueEntry, std::vector<QueueEntry>, LaterEntry> queue_;
+  Labels& labels_;
+  BorrowedHeap<QueueEntry, LaterEntry> queue_;
 };
 
 }  // namespace
 
 RouteResult triple_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                                 std::uint64_t max_steps, std::optional<std::int64_t> approach) {
-  return TripleAwareSearch(rules, start, end, approach).run(max_steps);
+  thread_local Labels labels;
+  thread_local std::vector<QueueEntry> queue_storage;
+  return TripleAwareSearch(rules, start, end, approach, labels, queue_storage).run(max_steps);
 }
 
 }  // namespace tarnvel_routing::search

@@ -1,9 +1,9 @@
 #include "turn_aware_search.hpp"
 
 #include <algorithm>
-#include <queue>
 #include <vector>
 
+#include "search_heap.hpp"
 #include "stamped_array.hpp"
 
 namespace tarnvel_routing::search {
@@ -25,7 +25,9 @@ struct QueueEntry {
   std::uint32_t edge;  // incoming edge, kNone at the start
 };
 
-// Min-heap on f; entries with equal f come out in the heap's own order.
+// Min-heap on f; entries with equal f come out in the binary heap's own
+// order (deterministic for a given graph and query), which is the cheapest
+// to keep.
 struct LaterEstimate {
   bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.f > b.f; }
 };
@@ -33,7 +35,8 @@ struct LaterEstimate {
 class TurnAwareSearch {
  public:
   TurnAwareSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
-                  std::optional<std::int64_t> approach, StampedArray<EdgeLabel>& labels)
+                  std::optional<std::int64_t> approach, StampedArray<EdgeLabel>& labels,
+                  std::vector<QueueEntry>& queue_storage)
       : rules_(rules),
         graph_(rules.graph()),
         start_(start),
@@ -41,7 +44,8 @@ class TurnAwareSearch {
         approach_(approach),
         labels_(labels),
         start_slot_(graph_.edge_count()),
-        has_triples_(!graph_.restriction_triples().empty()) {
+        has_triples_(!graph_.restriction_triples().empty()),
+        queue_(queue_storage) {
     labels_.reset(static_cast<std::size_t>(graph_.edge_count()) + 1);
   }
 
@@ -50,7 +54,11 @@ class TurnAwareSearch {
     if (approach_) {
       initial_edge = graph_.incoming_edge_idx_from_source_osm(start_, *approach_).value_or(kNone);
     }
-    labels_.set(slot(initial_edge), EdgeLabel{0.0, kNone, kNone});
+    // The start state's label keeps the tail of its incoming edge where
+    // every other state keeps the node it was reached from: the same node,
+    // which the turn rules read as the previous node.
+    const std::uint32_t approach_tail = initial_edge == kNone ? kNone : graph_.edge_tail(initial_edge);
+    labels_.set(slot(initial_edge), EdgeLabel{0.0, approach_tail, kNone});
     queue_.push({rules_.heuristic(start_, end_), 0.0, start_, initial_edge});
 
     std::uint64_t steps = 0;
@@ -100,9 +108,17 @@ class TurnAwareSearch {
   void relax_from(const QueueEntry& entry) {
     const std::uint32_t u = entry.node;
     const std::uint32_t incoming = entry.edge;
-    const std::uint32_t previous = incoming == kNone ? kNone : graph_.edge_tail(incoming);
+    // The previous node is the tail of the incoming edge: the node the
+    // state was reached from, kept in its label (on a graph whose first
+    // edges ascend, as the format requires, exactly what a binary search
+    // over the first edges would find).
+    const std::uint32_t previous = incoming == kNone ? kNone : labels_.get_or(incoming, EdgeLabel{}).pred_node;
+    std::optional<TurnBackRule> turn_back;
+    if (incoming != kNone) {
+      turn_back.emplace(graph_, previous, u);
+    }
     for (const std::uint32_t edge : graph_.out_edges(u)) {
-      const EdgeInfo info = graph_.edge(edge);
+      const SearchEdge info = graph_.search_edge(edge);
       const std::uint32_t v = info.target;
       const std::optional<float> cost = rules_.open_edge_cost(info);
       if (!cost || turn_is_forbidden(incoming, previous, u, edge, v)) {
@@ -112,7 +128,7 @@ class TurnAwareSearch {
       if (!penalty) {
         continue;
       }
-      const double turn = incoming == kNone ? 0.0 : rules_.turn_back_penalty(previous, u, v);
+      const double turn = turn_back ? turn_back->penalty(v) : 0.0;
       const double candidate = entry.g + static_cast<double>(*cost) + *penalty + turn;
       const bool labelled = labels_.has(edge);
       const bool accept = labelled ? candidate < labels_.get_or(edge, EdgeLabel{}).cost - 1e-12
@@ -149,7 +165,7 @@ class TurnAwareSearch {
   StampedArray<EdgeLabel>& labels_;
   std::size_t start_slot_;
   bool has_triples_;
-  std::priority_queue<QueueEntry, std::vector<QueueEntry>, LaterEstimate> queue_;
+  BorrowedHeap<QueueEntry, LaterEstimate> queue_;
 };
 
 }  // namespace
@@ -157,7 +173,8 @@ class TurnAwareSearch {
 RouteResult turn_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                               std::uint64_t max_steps, std::optional<std::int64_t> approach) {
   thread_local StampedArray<EdgeLabel> labels;
-  return TurnAwareSearch(rules, start, end, approach, labels).run(max_steps);
+  thread_local std::vector<QueueEntry> queue_storage;
+  return TurnAwareSearch(rules, start, end, approach, labels, queue_storage).run(max_steps);
 }
 
 }  // namespace tarnvel_routing::search

@@ -75,6 +75,30 @@ struct EdgeInfo {
   friend bool operator==(const EdgeInfo&, const EdgeInfo&) = default;
 };
 
+// The length of the edge record at `record` whose flags byte is `flags`
+// and whose elevations are `elevation_from_m` and `elevation_to_m`: the
+// decimetre field or the long-length entry, and for version 1 files with
+// elevations the slope length made from the stored flat length.
+template <typename LongLength>
+float decode_edge_length(const std::byte* record, std::uint8_t flags, float elevation_from_m, float elevation_to_m,
+                         std::uint32_t version, const LongLength& long_length) noexcept {
+  namespace field = graph_format::edge;
+  const auto length_field = common::load_le<std::uint16_t>(record + field::kLength);
+  const float length_m = (flags & field::kLongLength) != 0 ? long_length(length_field)
+                                                           : static_cast<float>(length_field) / 10.0f;
+  if ((flags & field::kHasElevation) == 0 || version != graph_format::kFlatLengthVersion) {
+    return length_m;
+  }
+  const double flat = length_m;
+  const double rise = static_cast<double>(elevation_to_m) - static_cast<double>(elevation_from_m);
+  return static_cast<float>(std::sqrt(flat * flat + rise * rise));
+}
+
+// An elevation field of an edge record in metres.
+inline float decode_edge_elevation(const std::byte* field) noexcept {
+  return static_cast<float>(common::load_le<std::uint16_t>(field)) / 10.0f;
+}
+
 // Decodes the edge record at `record` (`record_size` readable bytes).
 // `long_length` maps a long-length index to its length, 0 for an index
 // outside the table. Version 1 files stored the flat length of edges with
@@ -84,7 +108,6 @@ EdgeInfo decode_edge_record(const std::byte* record, std::uint32_t record_size, 
                             const LongLength& long_length) noexcept {
   namespace field = graph_format::edge;
   const auto u8 = [&](std::uint64_t offset) { return common::load_le<std::uint8_t>(record + offset); };
-  const auto u16 = [&](std::uint64_t offset) { return common::load_le<std::uint16_t>(record + offset); };
   const auto u32 = [&](std::uint64_t offset) { return common::load_le<std::uint32_t>(record + offset); };
 
   const std::uint8_t flags = u8(field::kFlags);
@@ -98,17 +121,10 @@ EdgeInfo decode_edge_record(const std::byte* record, std::uint32_t record_size, 
   info.flag_bit2 = (flags & field::kFlagBit2) != 0;
   info.has_elevation = (flags & field::kHasElevation) != 0;
   info.access = static_cast<std::uint8_t>(flags >> field::kAccessShift);
-  info.elevation_from_m = static_cast<float>(u16(field::kElevationFrom)) / 10.0f;
-  info.elevation_to_m = static_cast<float>(u16(field::kElevationTo)) / 10.0f;
-
-  const std::uint16_t length_field = u16(field::kLength);
-  info.length_m = (flags & field::kLongLength) != 0 ? long_length(length_field)
-                                                     : static_cast<float>(length_field) / 10.0f;
-  if (info.has_elevation && version == graph_format::kFlatLengthVersion) {
-    const double flat = info.length_m;
-    const double rise = static_cast<double>(info.elevation_to_m) - static_cast<double>(info.elevation_from_m);
-    info.length_m = static_cast<float>(std::sqrt(flat * flat + rise * rise));
-  }
+  info.elevation_from_m = decode_edge_elevation(record + field::kElevationFrom);
+  info.elevation_to_m = decode_edge_elevation(record + field::kElevationTo);
+  info.length_m =
+      decode_edge_length(record, flags, info.elevation_from_m, info.elevation_to_m, version, long_length);
 
   if (record_size >= graph_format::kVersion6EdgeSize) {
     info.ref_label = u32(field::kRefLabel);

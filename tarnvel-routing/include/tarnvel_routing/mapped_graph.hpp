@@ -20,6 +20,7 @@
 #include "tarnvel_routing/graph_types.hpp"
 #include "tarnvel_routing/main_component.hpp"
 #include "tarnvel_routing/reverse_adjacency.hpp"
+#include "tarnvel_routing/search_edge.hpp"
 #include "tarnvel_routing/spatial_grid.hpp"
 #include "tarnvel_routing/string_pool.hpp"
 #include "tarnvel_routing/turn_restrictions.hpp"
@@ -156,6 +157,34 @@ class MappedGraph {
     const std::uint64_t record = layout_.edges + std::uint64_t{e} * layout_.edge_record_size;
     return decode_edge_record(file_.data() + record, layout_.edge_record_size, version_,
                               [this](std::uint16_t index) { return long_length(index); });
+  }
+
+  // The fields of edge e that a route search reads; for e ≥ E, an edge
+  // without attributes leading to kNoIndex, as edge(e) gives.
+  SearchEdge search_edge(EdgeIndex e) const noexcept {
+    if (e >= edge_count_) {
+      return {};
+    }
+    const std::uint64_t record = layout_.edges + std::uint64_t{e} * layout_.edge_record_size;
+    return decode_search_edge(file_.data() + record, version_,
+                              [this](std::uint16_t index) { return long_length(index); });
+  }
+
+  // The head of edge e; kNoIndex for e ≥ E.
+  NodeIndex edge_target(EdgeIndex e) const noexcept {
+    if (e >= edge_count_) {
+      return kNoIndex;
+    }
+    return file_.read_unchecked<std::uint32_t>(layout_.edges + std::uint64_t{e} * layout_.edge_record_size +
+                                               graph_format::edge::kTarget);
+  }
+
+  // Asks the processor to fetch edge e's record ahead of a read (no effect
+  // on results; any e is allowed).
+  void prefetch_edge(EdgeIndex e) const noexcept {
+    if (e < edge_count_) {
+      __builtin_prefetch(file_.data() + layout_.edges + std::uint64_t{e} * layout_.edge_record_size);
+    }
   }
 
   // --- labels --------------------------------------------------------------

@@ -47,6 +47,16 @@ struct ProfileEdge {
 // The profile's view of a decoded edge.
 ProfileEdge profile_edge(const EdgeInfo& edge);
 
+// The numbers of an edge that the cost formulas read besides its class and
+// country.
+struct EdgeMeasures {
+  float length_m = 0.0f;
+  float elevation_from_m = 0.0f;
+  float elevation_to_m = 0.0f;
+  bool has_elevation = false;
+  std::uint8_t max_speed_kmh = 0;  // posted maximum; 0 = none
+};
+
 // The built-in typical speeds by road class, km/h.
 const ClassTable& builtin_speed_table();
 // The built-in cost factors by road class.
@@ -81,14 +91,19 @@ struct EvProfile {
   // Search cost of one edge; kImpassableCost when it is a toll road in a
   // country whose tolls are avoided.
   float compute_cost_inline(const ProfileEdge& edge) const;
+  // The cost of an open edge whose class has the speed `class_speed_kmh`
+  // (from the speed table) and the factor `class_factor` (from
+  // road_class_factor): compute_cost_inline after the toll check.
+  float open_cost(const EdgeMeasures& edge, float class_speed_kmh, float class_factor) const;
+  // The speed-table entry of a class (30 km/h when missing).
+  float class_speed_kmh(std::optional<std::string_view> highway) const;
   // Traction energy of one edge in Wh, at least 0.1.
   float compute_energy_inline(const ProfileEdge& edge) const;
   // The cost factor of a road class (1.18 when unknown), at least 1.0.
   float road_class_factor(std::optional<std::string_view> highway) const;
 
  private:
-  float class_speed_kmh(std::optional<std::string_view> highway) const;
-  float elevation_energy_wh(const ProfileEdge& edge) const;
+  float elevation_energy_wh(const EdgeMeasures& edge) const;
 };
 
 // The conventional car's model: travel time in seconds, or length in metres
@@ -104,6 +119,14 @@ struct CarProfile {
   static CarProfile with_builtin_tables(std::string name, bool shortest);
 
   float compute_cost_inline(const ProfileEdge& edge) const;
+  // The cost of an open edge whose class has the speed `class_speed_kmh`
+  // (30 km/h when missing from the table) and the factor `class_factor`
+  // (none when missing): compute_cost_inline after the toll check.
+  float open_cost(const EdgeMeasures& edge, float class_speed_kmh, std::optional<float> class_factor) const;
+  // The speed-table entry of a class (30 km/h when missing).
+  float class_speed_kmh(std::optional<std::string_view> highway) const;
+  // The factor-table entry of a class, if any.
+  std::optional<float> class_factor(std::optional<std::string_view> highway) const;
   // The fastest class speed (at least 30 km/h) in m/s.
   double max_speed_ms() const;
 };

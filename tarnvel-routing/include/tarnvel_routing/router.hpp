@@ -65,7 +65,8 @@ bool edge_is_terminus(const RestrictedArea& start_area, const RestrictedArea& en
 // in the heap's own order, which is deterministic for a given graph and
 // query). The triple-aware search breaks ties by the larger node index,
 // then the larger previous OSM id. Label arrays of the turn-aware and
-// bidirectional searches are kept per thread and reset in O(1) by
+// bidirectional searches, the triple-aware search's label map and every
+// search's heap storage are kept per thread and reset in O(1) by
 // generation stamps, so a short route costs what it visits; a node or edge
 // index beyond the graph yields no route.
 RouteResult find_route_with_approach(const MappedGraph& graph, std::uint32_t start, std::uint32_t end,
