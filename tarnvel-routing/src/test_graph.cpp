@@ -96,7 +96,11 @@ TestGraph TestGraph::from_ascii(std::string_view map, AsciiScale scale) {
 
 TestGraph TestGraph::lattice(int rows, int cols, const LatticeScale& scale, const EdgeSpec& spec) {
   TestGraph map;
-  const auto name = [cols](int row, int col) { return "n" + std::to_string(row * cols + col); };
+  const auto name = [cols](int row, int col) {
+    std::string text = "n";
+    text += std::to_string(row * cols + col);
+    return text;
+  };
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       map.node(name(row, col), scale.south + row * scale.lat_step, scale.west + col * scale.lon_step);
