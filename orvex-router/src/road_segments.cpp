@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 #include "common/haversine.hpp"
+#include "segment_key_set.hpp"
 #include "tarnvel_routing/spatial.hpp"
 
 namespace orvex_router {
@@ -15,29 +15,22 @@ using tarnvel_routing::MappedGraph;
 
 constexpr double kRadiusMargin = 1.05;
 
-// (smaller node, larger node, class rank): one segment per road and class.
-struct SegmentKey {
-  std::uint32_t low;
-  std::uint32_t high;
-  std::uint8_t rank;
-  friend bool operator==(const SegmentKey&, const SegmentKey&) = default;
-};
-
-struct SegmentKeyHash {
-  std::size_t operator()(const SegmentKey& key) const noexcept {
-    const std::uint64_t nodes = (std::uint64_t{key.low} << 32) | key.high;
-    return std::hash<std::uint64_t>{}(nodes) ^ (std::size_t{key.rank} * 0x9e3779b97f4a7c15ULL);
-  }
-};
-
 bool inside(const RoadSegmentQuery& box, double lat, double lon) {
   return box.min_latitude <= lat && lat <= box.max_latitude && box.min_longitude <= lon && lon <= box.max_longitude;
 }
 
+// What the drawing order needs of a segment. Candidates are sorted in this
+// small form; the segments themselves are made only for those within the cap.
+struct SegmentCandidate {
+  std::uint64_t id = 0;  // source node index × 2^32 + edge index
+  double centre_distance_m = 0.0;
+  std::uint8_t class_rank = 6;
+};
+
 // Centre distances that do not compare (NaN) count as equal.
 bool nearer(double a, double b) { return a < b; }
 
-bool drawn_before(const RoadSegment& a, const RoadSegment& b) {
+bool drawn_before(const SegmentCandidate& a, const SegmentCandidate& b) {
   if (a.class_rank != b.class_rank) {
     return a.class_rank < b.class_rank;
   }
@@ -50,22 +43,34 @@ bool drawn_before(const RoadSegment& a, const RoadSegment& b) {
   return a.id < b.id;
 }
 
-RoadSegment make_segment(const MappedGraph& graph, const tarnvel_routing::EvProfile& profile,
-                         std::uint32_t source, std::uint32_t edge, const EdgeInfo& info, double centre_lat,
+std::uint64_t segment_id(std::uint32_t source, std::uint32_t edge) { return (std::uint64_t{source} << 32) | edge; }
+
+// From the box centre to the midpoint of the segment's two nodes.
+double centre_distance_m(const MappedGraph& graph, std::uint32_t source, std::uint32_t target, double centre_lat,
                          double centre_lon) {
+  const auto from = graph.node_lat_lon(source);
+  const auto to = graph.node_lat_lon(target);
+  const double mid_lat = (static_cast<double>(from.lat) + static_cast<double>(to.lat)) / 2.0;
+  const double mid_lon = (static_cast<double>(from.lon) + static_cast<double>(to.lon)) / 2.0;
+  return common::haversine_m(centre_lat, centre_lon, mid_lat, mid_lon);
+}
+
+RoadSegment make_segment(const MappedGraph& graph, const tarnvel_routing::EvProfile& profile,
+                         const SegmentCandidate& candidate) {
+  const auto source = static_cast<std::uint32_t>(candidate.id >> 32);
+  const auto edge = static_cast<std::uint32_t>(candidate.id & 0xFFFFFFFFU);
+  const EdgeInfo info = graph.edge(edge);
   const auto from = graph.node_lat_lon(source);
   const auto to = graph.node_lat_lon(info.target);
   RoadSegment segment;
-  segment.id = (std::uint64_t{source} << 32) | edge;
+  segment.id = candidate.id;
   segment.highway = info.highway.value_or("road");
-  segment.class_rank = road_class_rank(segment.highway);
+  segment.class_rank = candidate.class_rank;
   segment.source_lat = from.lat;
   segment.source_lon = from.lon;
   segment.target_lat = to.lat;
   segment.target_lon = to.lon;
-  const double mid_lat = (segment.source_lat + segment.target_lat) / 2.0;
-  const double mid_lon = (segment.source_lon + segment.target_lon) / 2.0;
-  segment.centre_distance_m = common::haversine_m(centre_lat, centre_lon, mid_lat, mid_lon);
+  segment.centre_distance_m = candidate.centre_distance_m;
   segment.energy_wh = profile.compute_energy_inline(tarnvel_routing::profile_edge(info));
   segment.length_m = info.length_m;
   if (info.has_elevation) {
@@ -111,10 +116,12 @@ std::vector<RoadSegment> RoadSegmentsService::get_road_segments(const RoadSegmen
                common::haversine_m(query.max_latitude, query.max_longitude, centre_lat, centre_lon)) *
       kRadiusMargin;
 
-  std::vector<RoadSegment> segments;
-  std::unordered_set<SegmentKey, SegmentKeyHash> taken;
-  for (const auto& candidate : tarnvel_routing::find_within(graph, centre_lat, centre_lon, radius_m)) {
-    const std::uint32_t source = candidate.node;
+  const auto nodes = tarnvel_routing::find_within(graph, centre_lat, centre_lon, radius_m);
+  std::vector<SegmentCandidate> candidates;
+  candidates.reserve(nodes.size());
+  SegmentKeySet taken(nodes.size());  // about one key per node: most roads are two-way
+  for (const auto& near : nodes) {
+    const std::uint32_t source = near.node;
     const auto position = graph.node_lat_lon(source);
     if (!inside(query, position.lat, position.lon) || graph.out_edges(source).empty()) {
       continue;
@@ -123,14 +130,21 @@ std::vector<RoadSegment> RoadSegmentsService::get_road_segments(const RoadSegmen
       const EdgeInfo info = graph.edge(edge);
       const std::uint8_t rank = road_class_rank(info.highway.value_or("road"));
       const SegmentKey key{std::min(source, info.target), std::max(source, info.target), rank};
-      if (!taken.insert(key).second) {
+      if (!taken.insert(key)) {
         continue;
       }
-      segments.push_back(make_segment(graph, profile_, source, edge, info, centre_lat, centre_lon));
+      candidates.push_back({segment_id(source, edge),
+                            centre_distance_m(graph, source, info.target, centre_lat, centre_lon), rank});
     }
   }
-  std::stable_sort(segments.begin(), segments.end(), drawn_before);
-  segments.resize(std::min(segments.size(), road_segment_cap(query.zoom_level)));
+  std::stable_sort(candidates.begin(), candidates.end(), drawn_before);
+  candidates.resize(std::min(candidates.size(), road_segment_cap(query.zoom_level)));
+
+  std::vector<RoadSegment> segments;
+  segments.reserve(candidates.size());
+  for (const SegmentCandidate& candidate : candidates) {
+    segments.push_back(make_segment(graph, profile_, candidate));
+  }
   return segments;
 }
 
