@@ -20,6 +20,7 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include "common/error.hpp"
 #include "orvex_cli/map_box.hpp"
 #include "orvex_cli/map_query_client.hpp"
 #include "routing.grpc.pb.h"
@@ -62,9 +63,8 @@ bool is_loopback(const std::string& address) {
   return false;
 }
 
-routing::GetRoadSegmentsRequest tile_request(const orvex_cli::MapBox& centre, int zoom) {
-  return orvex_cli::road_segments_request(
-      orvex_cli::tile_box_around(centre.min_latitude, centre.min_longitude, zoom), zoom);
+routing::GetRoadSegmentsRequest tile_request(const orvex_cli::MapPoint& centre, int zoom) {
+  return orvex_cli::road_segments_request(orvex_cli::tile_box_around(centre, zoom), zoom);
 }
 
 std::unique_ptr<routing::RoutingService::Stub> connect(const std::string& server) {
@@ -103,7 +103,7 @@ double percentile(std::vector<double>& sorted_values, double fraction) {
   return sorted_values[std::min(index, sorted_values.size() - 1)];
 }
 
-CellResult run_cell(const LoadOptions& options, const orvex_cli::MapBox& centre, int zoom, int clients) {
+CellResult run_cell(const LoadOptions& options, const orvex_cli::MapPoint& centre, int zoom, int clients) {
   const routing::GetRoadSegmentsRequest request = tile_request(centre, zoom);
   std::vector<std::unique_ptr<routing::RoutingService::Stub>> stubs;
   for (int client = 0; client < clients; ++client) {
@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
     std::cerr << "Error: " << options.server << " is not a loopback address; this load is for local servers only\n";
     return 2;
   }
-  const auto centre = orvex_cli::parse_map_box(options.around + "," + options.around);
+  const auto centre = orvex_cli::parse_map_point(options.around);
   if (!centre.ok()) {
-    std::cerr << "Error: invalid --around \"" << options.around << "\": expected LAT,LON\n";
+    std::cerr << common::format_for_terminal(centre.error());
     return 2;
   }
 

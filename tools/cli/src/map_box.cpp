@@ -28,32 +28,51 @@ common::Result<double> parse_coordinate(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
-common::Result<MapBox> parse_map_box(std::string_view text) {
-  std::array<double, 4> values{};
+// `Count` comma-separated finite numbers, or an error naming what was
+// expected ("invalid box ...", "expected four numbers ...").
+template <std::size_t Count>
+common::Result<std::array<double, Count>> parse_numbers(std::string_view text, std::string_view what,
+                                                         std::string_view shape) {
+  const auto wrong_count = [&] {
+    return common::Error("expected " + std::string(Count == 2 ? "two" : "four") + " numbers " + std::string(shape) +
+                         ", got \"" + std::string(text) + "\"");
+  };
+  std::array<double, Count> values{};
   std::size_t count = 0;
   std::string_view rest = text;
   while (true) {
+    if (count == Count) return wrong_count();
     const auto comma = rest.find(',');
-    if (count == values.size()) {
-      return common::Error("expected four numbers MIN_LAT,MIN_LON,MAX_LAT,MAX_LON, got \"" +
-                           std::string(text) + "\"");
-    }
     auto value = parse_coordinate(rest.substr(0, comma));
-    if (!value.ok()) return std::move(value).error().with_context("invalid box \"" + std::string(text) + "\"");
+    if (!value.ok()) {
+      return std::move(value).error().with_context("invalid " + std::string(what) + " \"" + std::string(text) + "\"");
+    }
     values[count++] = value.value();
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
-  if (count != values.size()) {
-    return common::Error("expected four numbers MIN_LAT,MIN_LON,MAX_LAT,MAX_LON, got \"" + std::string(text) +
-                         "\"");
-  }
-  return MapBox{values[0], values[1], values[2], values[3]};
+  if (count != Count) return wrong_count();
+  return values;
 }
 
-MapBox tile_box_around(double latitude, double longitude, int zoom) {
+}  // namespace
+
+common::Result<MapBox> parse_map_box(std::string_view text) {
+  auto values = parse_numbers<4>(text, "box", "MIN_LAT,MIN_LON,MAX_LAT,MAX_LON");
+  if (!values.ok()) return std::move(values).error();
+  const auto& [min_latitude, min_longitude, max_latitude, max_longitude] = *values;
+  return MapBox{min_latitude, min_longitude, max_latitude, max_longitude};
+}
+
+common::Result<MapPoint> parse_map_point(std::string_view text) {
+  auto values = parse_numbers<2>(text, "point", "LAT,LON");
+  if (!values.ok()) return std::move(values).error();
+  return MapPoint{(*values)[0], (*values)[1]};
+}
+
+MapBox tile_box_around(const MapPoint& centre, int zoom) {
+  const double latitude = centre.latitude;
+  const double longitude = centre.longitude;
   const int clamped = std::clamp(zoom, 0, 22);
   const double width_deg = 360.0 / std::ldexp(1.0, clamped);
   const double height_deg = width_deg * std::cos(latitude * std::numbers::pi / 180.0);

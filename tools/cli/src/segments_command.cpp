@@ -15,15 +15,9 @@ namespace {
 
 common::Result<MapBox> requested_box(const SegmentsOptions& options) {
   if (options.box) return parse_map_box(*options.box);
-  // A point is a box with two numbers; reuse the box reader for its wording.
-  const std::string around = options.around.value_or("");
-  const auto comma = around.find(',');
-  if (comma == std::string::npos || around.find(',', comma + 1) != std::string::npos) {
-    return common::Error("invalid point \"" + around + "\": expected LAT,LON");
-  }
-  auto corners = parse_map_box(around + "," + around);
-  if (!corners.ok()) return common::Error("invalid point \"" + around + "\": expected LAT,LON");
-  return tile_box_around(corners->min_latitude, corners->min_longitude, options.zoom);
+  const auto centre = parse_map_point(options.around.value_or(""));
+  if (!centre.ok()) return centre.error();
+  return tile_box_around(*centre, options.zoom);
 }
 
 common::Status write_geojson(const std::string& path, const std::string& text, std::ostream& out) {

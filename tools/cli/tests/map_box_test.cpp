@@ -56,18 +56,36 @@ TEST(MapBoxTest, RejectsAnythingButFourFiniteNumbers) {
   }
 }
 
+TEST(MapBoxTest, PointsAreTwoNumbers) {
+  const auto point = parse_map_point(" 47.141, 9.5215");
+  ASSERT_TRUE(point.ok()) << common::to_string(point.error());
+  EXPECT_EQ(point->latitude, 47.141);
+  EXPECT_EQ(point->longitude, 9.5215);
+  const std::pair<const char*, const char*> refused[] = {
+      {"47.1", "expected two numbers LAT,LON, got \"47.1\""},
+      {"47.1,9.5,3", "expected two numbers LAT,LON, got \"47.1,9.5,3\""},
+      {"47.1;9.5", "invalid point \"47.1;9.5\": not a number: \"47.1;9.5\""},
+      {"47.1,", "invalid point \"47.1,\": not a number: \"\""},
+  };
+  for (const auto& [text, message] : refused) {
+    const auto refusal = parse_map_point(text);
+    ASSERT_FALSE(refusal.ok()) << text;
+    EXPECT_EQ(common::to_string(refusal.error()), message);
+  }
+}
+
 TEST(MapBoxTest, TileBoxIsOneTileWideAndAsTallInMetres) {
-  const MapBox equator = tile_box_around(0.0, 10.0, 10);
+  const MapBox equator = tile_box_around({0.0, 10.0}, 10);
   EXPECT_DOUBLE_EQ(equator.max_longitude - equator.min_longitude, 360.0 / 1024.0);
   EXPECT_DOUBLE_EQ(equator.max_latitude - equator.min_latitude, 360.0 / 1024.0);
   EXPECT_DOUBLE_EQ((equator.min_longitude + equator.max_longitude) / 2.0, 10.0);
 
-  const MapBox north = tile_box_around(60.0, 9.5, 14);
+  const MapBox north = tile_box_around({60.0, 9.5}, 14);
   EXPECT_DOUBLE_EQ(north.max_longitude - north.min_longitude, 360.0 / 16384.0);
   EXPECT_NEAR(north.max_latitude - north.min_latitude, 360.0 / 16384.0 / 2.0, 1e-12);
   EXPECT_DOUBLE_EQ((north.min_latitude + north.max_latitude) / 2.0, 60.0);
 
-  const MapBox beyond = tile_box_around(0.0, 0.0, 40);
+  const MapBox beyond = tile_box_around({0.0, 0.0}, 40);
   EXPECT_DOUBLE_EQ(beyond.max_longitude - beyond.min_longitude, 360.0 / std::ldexp(1.0, 22));
 }
 
