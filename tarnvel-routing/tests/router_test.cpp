@@ -228,11 +228,11 @@ TurnFixture turn_fixture(double turn_deg, bool third_road) {
   const TestNode u{0.0, 0.0};
   fixture.graph.nodes = {u, {0.0, -0.001}, {0.001, 0.0}, testing::destination_point(u, 90.0 + turn_deg, 100.0)};
   auto& edges = fixture.graph.edges;
-  edges = {{0, 3}, {0, 1}};
+  edges = {{TurnFixture::kU, TurnFixture::kTarget}, {TurnFixture::kU, TurnFixture::kP}};
   if (third_road) {
-    edges.push_back({0, 2});
+    edges.push_back({TurnFixture::kU, TurnFixture::kNorth});
   }
-  edges.push_back({1, 0});  // the north road is a dead end: no way round the turn
+  edges.push_back({TurnFixture::kP, TurnFixture::kU});  // the north road is a dead end: no way round the turn
   add_inert_restriction(fixture.graph, Lists::pairs);
   return fixture;
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -41,17 +40,19 @@ class CliProcessTest : public ::testing::Test {
     const std::string chargers = (directory() / "sample.chargers.json").string();
     const ProcessResult graph_build = run_process(
         {{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation", ORVEX_SAMPLE_ELEVATION,
-          "--chargers", chargers, "--no-progress"}},
+          "--chargers", chargers, "--no-progress"},
+         {}},
         kPatience);
     ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
     const ProcessResult spine_build =
-        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}}, kPatience);
+        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}, {}}, kPatience);
     ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
 
     address() = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
     server() = std::make_unique<ChildProcess>(ProcessOptions{
         {ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json", chargers, "--config-dir",
-         (directory() / "vehicles").string(), "--bind", address()}});
+         (directory() / "vehicles").string(), "--bind", address()},
+        {}});
     ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
         << server()->standard_output() << server()->standard_error();
   }
@@ -76,18 +77,22 @@ class CliProcessTest : public ::testing::Test {
 
   static ProcessResult client(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), ORVEX_CLI_BINARY);
-    return run_process({std::move(arguments)}, kPatience);
+    return run_process({std::move(arguments), {}}, kPatience);
   }
 };
 
-// "1,234 segments, 5.6 km, 0.78 kWh" -> 1234
+// The count of a summary's first line, "1,234 segments, 5.6 km, 0.78 kWh" -> 1234;
+// -1 when the line has another shape.
 long segment_count(const std::string& summary) {
-  std::smatch match;
-  if (!std::regex_search(summary, match, std::regex(R"(^([0-9,]+) segments?, [0-9.]+ km, -?[0-9.]+ kWh\n)"))) {
-    return -1;
+  const std::string first_line = summary.substr(0, summary.find('\n'));
+  const auto count_end = first_line.find(" segment");
+  if (count_end == std::string::npos || count_end == 0 || !first_line.ends_with(" kWh")) return -1;
+  std::string digits;
+  for (const char c : first_line.substr(0, count_end)) {
+    if (c == ',') continue;
+    if (c < '0' || c > '9') return -1;
+    digits += c;
   }
-  std::string digits = match[1];
-  std::erase(digits, ',');
   return std::stol(digits);
 }
 
