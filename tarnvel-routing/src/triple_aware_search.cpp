@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "search_heap.hpp"
+#include "settle_loop.hpp"
 #include "stamped_hash_map.hpp"
 
 namespace tarnvel_routing::search {
@@ -80,28 +81,10 @@ class TripleAwareSearch {
   RouteResult run(std::uint64_t max_steps) {
     labels_.insert_or_assign(initial_, StateLabel{0.0, State{}, false});
     queue_.push({rules_.heuristic(start_, end_), 0.0, initial_});
-    std::uint64_t steps = 0;
-    while (true) {
-      if (queue_.empty()) {
-        return RouteFindError::no_route();
-      }
-      if (steps == max_steps) {
-        return RouteFindError::step_budget(max_steps);
-      }
-      const QueueEntry entry = queue_.top();
-      queue_.pop();
-      ++steps;
-      if (is_stale(entry)) {
-        continue;
-      }
-      if (entry.state.node == end_) {
-        return RoutePath{path_to(entry.state), entry.g, steps};
-      }
-      relax_from(entry);
-    }
+    return settle_until_end(queue_, *this, max_steps);
   }
 
- private:
+  // The steps of the settling loop.
   bool is_stale(const QueueEntry& entry) const {
     const StateLabel* label = labels_.find(entry.state);
     if (label == nullptr) {
@@ -109,6 +92,10 @@ class TripleAwareSearch {
     }
     return entry.g > label->cost + 1e-9;
   }
+
+  bool reaches_end(const QueueEntry& entry) const { return entry.state.node == end_; }
+
+  std::vector<std::uint32_t> path_of(const QueueEntry& entry) const { return path_to(entry.state); }
 
   void relax_from(const QueueEntry& entry) {
     const std::uint32_t u = entry.state.node;
@@ -139,6 +126,8 @@ class TripleAwareSearch {
     }
   }
 
+ private:
+  // Nodes from start to end, walking back from the end state.
   std::vector<std::uint32_t> path_to(State state) const {
     std::vector<std::uint32_t> nodes;
     while (!(state == initial_) && nodes.size() <= labels_.size()) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "search_heap.hpp"
+#include "settle_loop.hpp"
 #include "stamped_array.hpp"
 
 namespace tarnvel_routing::search {
@@ -60,31 +61,10 @@ class TurnAwareSearch {
     const std::uint32_t approach_tail = initial_edge == kNone ? kNone : graph_.edge_tail(initial_edge);
     labels_.set(slot(initial_edge), EdgeLabel{0.0, approach_tail, kNone});
     queue_.push({rules_.heuristic(start_, end_), 0.0, start_, initial_edge});
-
-    std::uint64_t steps = 0;
-    while (true) {
-      if (queue_.empty()) {
-        return RouteFindError::no_route();
-      }
-      if (steps == max_steps) {
-        return RouteFindError::step_budget(max_steps);
-      }
-      const QueueEntry entry = queue_.top();
-      queue_.pop();
-      ++steps;
-      if (is_stale(entry)) {
-        continue;
-      }
-      if (entry.node == end_) {
-        return RoutePath{path_to(entry.edge), entry.g, steps};
-      }
-      relax_from(entry);
-    }
+    return settle_until_end(queue_, *this, max_steps);
   }
 
- private:
-  std::size_t slot(std::uint32_t edge) const { return edge == kNone ? start_slot_ : edge; }
-
+  // The steps of the settling loop.
   bool is_stale(const QueueEntry& entry) const {
     if (!labels_.has(slot(entry.edge))) {
       return entry.g > kUnreached;
@@ -92,18 +72,9 @@ class TurnAwareSearch {
     return entry.g > labels_.get_or(slot(entry.edge), EdgeLabel{}).cost + 1e-9;
   }
 
-  bool turn_is_forbidden(std::uint32_t incoming, std::uint32_t previous, std::uint32_t u, std::uint32_t edge,
-                         std::uint32_t v) const {
-    if (incoming == kNone) {
-      return approach_ && u == start_ && has_triples_ &&
-             graph_.has_restriction_triple(*approach_, graph_.node_osm_id(u), graph_.node_osm_id(v));
-    }
-    if (graph_.has_restriction_pair(incoming, edge)) {
-      return true;
-    }
-    return has_triples_ &&
-           graph_.has_restriction_triple(graph_.node_osm_id(previous), graph_.node_osm_id(u), graph_.node_osm_id(v));
-  }
+  bool reaches_end(const QueueEntry& entry) const { return entry.node == end_; }
+
+  std::vector<std::uint32_t> path_of(const QueueEntry& entry) const { return path_to(entry.edge); }
 
   void relax_from(const QueueEntry& entry) {
     const std::uint32_t u = entry.node;
@@ -138,6 +109,22 @@ class TurnAwareSearch {
         queue_.push({candidate + rules_.heuristic(v, end_), candidate, v, edge});
       }
     }
+  }
+
+ private:
+  std::size_t slot(std::uint32_t edge) const { return edge == kNone ? start_slot_ : edge; }
+
+  bool turn_is_forbidden(std::uint32_t incoming, std::uint32_t previous, std::uint32_t u, std::uint32_t edge,
+                         std::uint32_t v) const {
+    if (incoming == kNone) {
+      return approach_ && u == start_ && has_triples_ &&
+             graph_.has_restriction_triple(*approach_, graph_.node_osm_id(u), graph_.node_osm_id(v));
+    }
+    if (graph_.has_restriction_pair(incoming, edge)) {
+      return true;
+    }
+    return has_triples_ &&
+           graph_.has_restriction_triple(graph_.node_osm_id(previous), graph_.node_osm_id(u), graph_.node_osm_id(v));
   }
 
   // Nodes from start to end, walking back from the end state.
