@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "spine_overlay/overlay_writer.hpp"
-#include "tarnvel_routing/test_graph.hpp"
-#include "town_map.hpp"
+#include "orvex_testing/test_graph.hpp"
+#include "orvex_testing/town_map.hpp"
 
 namespace orvex_router {
 namespace {

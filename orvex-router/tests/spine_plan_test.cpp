@@ -4,7 +4,7 @@
 
 #include "spine_overlay/overlay_writer.hpp"
 #include "tarnvel_routing/router.hpp"
-#include "tarnvel_routing/test_graph.hpp"
+#include "orvex_testing/test_graph.hpp"
 
 namespace orvex_router {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "common/logging.hpp"
 #include "spine_overlay/overlay_writer.hpp"
-#include "tarnvel_routing/test_graph.hpp"
+#include "orvex_testing/test_graph.hpp"
 
 namespace orvex_router {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/logging.hpp"
-#include "tarnvel_routing/graph_walk.hpp"
+#include "orvex_testing/graph_walk.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tarnvel_routing/test_graph.hpp"
+#include "orvex_testing/test_graph.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -11,7 +11,7 @@
 #include "graph_test_support.hpp"
 #include "tarnvel_routing/graph_writer.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
-#include "tarnvel_routing/test_graph.hpp"
+#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "graph_test_support.hpp"
-#include "tarnvel_routing/graph_walk.hpp"
+#include "orvex_testing/graph_walk.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/spatial.hpp"
-#include "tarnvel_routing/test_graph.hpp"
+#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {

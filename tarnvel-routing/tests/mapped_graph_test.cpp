@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "graph_test_support.hpp"
-#include "tarnvel_routing/test_graph.hpp"
+#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {

@@ -13,7 +13,7 @@
 #include "common/haversine.hpp"
 #include "graph_test_support.hpp"
 #include "tarnvel_routing/spatial.hpp"
-#include "tarnvel_routing/test_graph.hpp"
+#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {

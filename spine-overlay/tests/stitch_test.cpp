@@ -1,0 +1,105 @@
+#include "spine_overlay/stitch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "spine_overlay/overlay_writer.hpp"
+#include "spine_overlay/path_metrics.hpp"
+#include "orvex_testing/test_graph.hpp"
+
+namespace spine_overlay {
+namespace {
+
+using tarnvel_routing::CarProfile;
+using tarnvel_routing::MappedGraph;
+using tarnvel_routing::RoutingProfile;
+using tarnvel_routing::test_graph::BuiltTestGraph;
+using tarnvel_routing::test_graph::TestGraph;
+
+const RoutingProfile kShortest = CarProfile::with_builtin_tables("shortest", true);
+
+struct Fixture {
+  BuiltTestGraph built;
+  MappedGraph graph;
+  SpineOverlay overlay;
+
+  std::uint32_t node(const char* name) const { return built.node(name); }
+};
+
+// a-b-c-d-e-f with a detour x between b and c, and the triple a→b→c
+// forbidden. Clusters {a, b}, {c, d}, {e, f}; candidate 0 leaves at b for
+// c, candidate 1 leaves at d for e.
+Fixture make_fixture() {
+  TestGraph map = TestGraph::from_ascii(R"(
+a---b---c---d---e---f
+     \ /
+      x
+)");
+  map.road("abcdef").road("bxc").forbid_triple("a", "b", "c");
+  BuiltTestGraph built = map.build();
+  auto graph = MappedGraph::from_bytes(built.image.bytes, "stitch test");
+  EXPECT_TRUE(graph.ok());
+  OverlayContents contents;
+  contents.graph = {graph->node_count(), graph->edge_count()};
+  contents.clusters = {{0.0F, 0.0F, {built.node("a"), built.node("b")}, {{1, 0}}},
+                       {0.0F, 0.0F, {built.node("c"), built.node("d")}, {{2, 1}}},
+                       {0.0F, 0.0F, {built.node("e"), built.node("f")}, {}}};
+  Candidate first;
+  first.entry_node = built.node("b");
+  first.exit_node = built.node("c");
+  Candidate second;
+  second.entry_node = built.node("d");
+  second.exit_node = built.node("e");
+  contents.candidates = {first, second};
+  auto overlay = SpineOverlay::from_bytes(OverlayWriter(contents).bytes(), contents.graph);
+  EXPECT_TRUE(overlay.ok()) << common::to_string(overlay.error());
+  return Fixture{std::move(built), std::move(graph).value(), std::move(overlay).value()};
+}
+
+TEST(StitchTest, FiveLegsJoinedAndMeasured) {
+  const Fixture f = make_fixture();
+  auto piece = stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("f"), {0, 1, 2}, {0, 1}, 1000);
+  ASSERT_TRUE(piece.ok()) << common::to_string(piece.error());
+  // The leg b → c arrives at b from a, where a→b→c is forbidden: it takes
+  // the detour over x.
+  const std::vector<std::uint32_t> expected{f.node("a"), f.node("b"), f.node("x"), f.node("c"),
+                                            f.node("d"), f.node("e"), f.node("f")};
+  EXPECT_EQ(piece->nodes, expected);
+  EXPECT_EQ(piece->osm_ids, osm_ids_of(f.graph, expected));
+  EXPECT_DOUBLE_EQ(piece->length_m, graph_path_length_m_pub(f.graph, expected));
+  EXPECT_DOUBLE_EQ(piece->cost, piece->length_m);  // shortest mode: cost is metres
+  EXPECT_GT(piece->time_s, 0.0);
+  EXPECT_EQ(piece->energy_wh, 0.0);  // a car spends no traction energy in this model
+}
+
+TEST(StitchTest, SingleClusterIsOneSearchWithoutApproach) {
+  const Fixture f = make_fixture();
+  auto piece = stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("c"), {0}, {}, 1000);
+  ASSERT_TRUE(piece.ok());
+  // The route starts at a, so the forbidden turn at b applies: over x.
+  EXPECT_EQ(piece->nodes, (std::vector<std::uint32_t>{f.node("a"), f.node("b"), f.node("x"), f.node("c")}));
+}
+
+TEST(StitchTest, Errors) {
+  const Fixture f = make_fixture();
+  struct Case {
+    std::vector<std::uint32_t> clusters;
+    std::vector<std::uint32_t> candidates;
+    std::uint64_t max_steps;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, {}, 1000, "empty cluster path"},
+      {{0, 1, 2}, {0}, 1000, "cluster path length 3 does not match 1 hops"},
+      {{0, 1}, {7}, 1000, "invalid candidate index 7"},
+      {{0, 1, 2}, {0, 1}, 1, tarnvel_routing::RouteFindError::step_budget(1).message()},
+  };
+  for (const Case& c : cases) {
+    auto piece = stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("f"), c.clusters, c.candidates,
+                                    c.max_steps);
+    ASSERT_FALSE(piece.ok());
+    EXPECT_EQ(common::to_string(piece.error()), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace spine_overlay
