@@ -56,7 +56,8 @@ void add_lattice(GraphWriter& writer, std::uint32_t rows, std::uint32_t cols) {
     for (std::uint32_t c = 0; c < cols; ++c) {
       const NodeIndex from = index(r, c);
       const auto add = [&](NodeIndex to, std::uint8_t road_class) {
-        writer.add_edge({.from = from, .to = to, .length_m = 150.0f, .road_class = road_class, .max_speed_kmh = 50});
+        writer.add_edge(
+            {.from = from, .to = to, .length_m = 150.0f, .road_class = road_class, .max_speed_kmh = 50});
       };
       if (c > 0) add(index(r, c - 1), residential);
       if (c + 1 < cols) add(index(r, c + 1), residential);
@@ -74,7 +75,8 @@ std::filesystem::path bench_directory() {
 
 // Writes the lattice in the current version and in version 3 unless the
 // files are there already; returns {current, version 3}.
-std::pair<std::filesystem::path, std::filesystem::path> lattice_files(std::uint32_t rows, std::uint32_t cols) {
+std::pair<std::filesystem::path, std::filesystem::path> lattice_files(std::uint32_t rows,
+                                                                      std::uint32_t cols) {
   const std::string stem = "lattice_" + std::to_string(rows) + "x" + std::to_string(cols);
   const auto current = bench_directory() / (stem + "_v7.graph");
   const auto version3 = bench_directory() / (stem + "_v3.graph");
@@ -84,7 +86,8 @@ std::pair<std::filesystem::path, std::filesystem::path> lattice_files(std::uint3
   std::fprintf(stderr, "writing %s ...\n", current.c_str());
   GraphWriter writer({.version = graph_format::kCurrentVersion});
   add_lattice(writer, rows, cols);
-  for (const auto& [version, path] : {std::pair{graph_format::kCurrentVersion, current}, std::pair{3u, version3}}) {
+  for (const auto& [version, path] :
+       {std::pair{graph_format::kCurrentVersion, current}, std::pair{3u, version3}}) {
     writer.set_options({.version = version});
     const auto written = writer.write_file(path.string() + ".part");
     if (!written.ok()) {
@@ -135,7 +138,8 @@ void open_file(benchmark::State& state, const std::filesystem::path& path) {
 
 // Opens the large file once and the small file `small_opens` times per
 // iteration, timing each side on its own.
-void open_ratio(benchmark::State& state, const std::filesystem::path& large, const std::filesystem::path& small) {
+void open_ratio(benchmark::State& state, const std::filesystem::path& large,
+                const std::filesystem::path& small) {
   constexpr int kSmallOpens = 20;
   double large_seconds = 0.0;
   double small_seconds = 0.0;

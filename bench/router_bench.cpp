@@ -17,6 +17,7 @@
 #include <queue>
 #include <string>
 
+#include "bidirectional_search.hpp"
 #include "search_rules.hpp"
 #include "synthetic_graph.hpp"
 #include "tarnvel_routing/edge_cost_table.hpp"
@@ -24,7 +25,6 @@
 #include "tarnvel_routing/router.hpp"
 #include "triple_aware_search.hpp"
 #include "turn_aware_search.hpp"
-#include "bidirectional_search.hpp"
 
 namespace orvex_bench {
 namespace {
@@ -72,7 +72,7 @@ struct Trip {
 };
 
 const Trip kTrips[] = {
-    {"short", 1500, 1500, 1514, 1510},  // about 2 km
+    {"short", 1500, 1500, 1514, 1510},   // about 2 km
     {"medium", 1400, 1400, 1600, 1560},  // about 30 km
     {"long", 200, 200, 2600, 1900},      // about 260 km
 };
@@ -229,7 +229,8 @@ void BM_ShortTripGraphSize(benchmark::State& state) {
                                                      grid_node(spec, trip.to_row, trip.to_col), ev_profile(),
                                                      30'000'000, std::nullopt);
   };
-  const double small_seconds = seconds_of([&] { benchmark::DoNotOptimize(query(small, kSmallGrid, small_trip)); }, 50);
+  const double small_seconds =
+      seconds_of([&] { benchmark::DoNotOptimize(query(small, kSmallGrid, small_trip)); }, 50);
   query(large, kLargeGrid, large_trip);  // sizes the per-thread label arrays for the large grid
   const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -247,10 +248,9 @@ void register_benchmarks() {
                                                          {Strategy::triple_aware, "triple_aware"}};
   for (const Trip& trip : kTrips) {
     for (const auto& [strategy, name] : strategies) {
-      benchmark::RegisterBenchmark((std::string("route/") + name + "/" + trip.name).c_str(),
-                                   [strategy = strategy, &trip](benchmark::State& state) {
-                                     BM_Route(state, strategy, trip);
-                                   })
+      benchmark::RegisterBenchmark(
+          (std::string("route/") + name + "/" + trip.name).c_str(),
+          [strategy = strategy, &trip](benchmark::State& state) { BM_Route(state, strategy, trip); })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(trip.name == std::string("long") ? 0.01 : 0.5);
     }
@@ -259,7 +259,8 @@ void register_benchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.01);
   }
-  benchmark::RegisterBenchmark("route/short_trip_10M_vs_100k", BM_ShortTripGraphSize)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("route/short_trip_10M_vs_100k", BM_ShortTripGraphSize)
+      ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

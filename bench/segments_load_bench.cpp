@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <CLI/CLI.hpp>
 
 #include "common/error.hpp"
 #include "orvex_cli/map_box.hpp"
@@ -112,14 +112,14 @@ CellResult run_cell(const LoadOptions& options, const orvex_cli::MapPoint& centr
   }
   std::vector<ClientRun> runs(static_cast<std::size_t>(clients));
   const auto start = Clock::now();
-  const auto deadline =
-      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.max_seconds_per_cell));
+  const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(options.max_seconds_per_cell));
   {
     std::vector<std::jthread> threads;
     for (int client = 0; client < clients; ++client) {
       threads.emplace_back([&, client] {
-        runs[static_cast<std::size_t>(client)] =
-            run_client(*stubs[static_cast<std::size_t>(client)], request, options.requests_per_client, deadline);
+        runs[static_cast<std::size_t>(client)] = run_client(*stubs[static_cast<std::size_t>(client)], request,
+                                                            options.requests_per_client, deadline);
       });
     }
   }
@@ -140,15 +140,16 @@ CellResult run_cell(const LoadOptions& options, const orvex_cli::MapPoint& centr
 
 void print_cell(const CellResult& cell) {
   std::cout << fmt::format("| {} | {} | {} | {:.0f} | {:.2f} | {:.2f} | {} |\n", cell.zoom, cell.segments,
-                           cell.clients, static_cast<double>(cell.requests) / cell.seconds, cell.p50_ms, cell.p99_ms,
-                           cell.failures)
+                           cell.clients, static_cast<double>(cell.requests) / cell.seconds, cell.p50_ms,
+                           cell.p99_ms, cell.failures)
             << std::flush;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"GetRoadSegments under load from concurrent clients (loopback servers only)", "segments_load_bench"};
+  CLI::App app{"GetRoadSegments under load from concurrent clients (loopback servers only)",
+               "segments_load_bench"};
   LoadOptions options;
   app.add_option("--server", options.server, "server address (loopback)")->capture_default_str();
   app.add_option("--around", options.around, "centre LAT,LON of the boxes")->capture_default_str();
@@ -165,7 +166,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (!is_loopback(options.server)) {
-    std::cerr << "Error: " << options.server << " is not a loopback address; this load is for local servers only\n";
+    std::cerr << "Error: " << options.server
+              << " is not a loopback address; this load is for local servers only\n";
     return 2;
   }
   const auto centre = orvex_cli::parse_map_point(options.around);
@@ -174,10 +176,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::cout << fmt::format("GetRoadSegments on {}, one map tile around {}, {} requests per client, at most {} s "
-                           "per cell; {} hardware threads\n\n",
-                           options.server, options.around, options.requests_per_client,
-                           options.max_seconds_per_cell, std::thread::hardware_concurrency());
+  std::cout << fmt::format(
+      "GetRoadSegments on {}, one map tile around {}, {} requests per client, at most {} s "
+      "per cell; {} hardware threads\n\n",
+      options.server, options.around, options.requests_per_client, options.max_seconds_per_cell,
+      std::thread::hardware_concurrency());
   std::cout << "| zoom | segments | clients | requests/s | p50 ms | p99 ms | failed |\n"
                "|---|---|---|---|---|---|---|\n";
   for (const int zoom : options.zooms) {

@@ -50,8 +50,8 @@ WriterEdge grid_edge(const SyntheticGridSpec& spec, std::uint32_t from_row, std:
 
 common::Result<std::filesystem::path> ensure_synthetic_grid(const SyntheticGridSpec& spec,
                                                             const std::filesystem::path& directory) {
-  const std::filesystem::path path =
-      directory / ("synthetic-grid-" + std::to_string(spec.rows) + "x" + std::to_string(spec.cols) + ".graph");
+  const std::filesystem::path path = directory / ("synthetic-grid-" + std::to_string(spec.rows) + "x" +
+                                                  std::to_string(spec.cols) + ".graph");
   if (std::filesystem::exists(path)) {
     return path;
   }

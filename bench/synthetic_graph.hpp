@@ -30,7 +30,8 @@ common::Result<std::filesystem::path> ensure_synthetic_grid(const SyntheticGridS
                                                             const std::filesystem::path& directory);
 
 // The node at (row, col) of a grid written by ensure_synthetic_grid.
-inline tarnvel_routing::NodeIndex grid_node(const SyntheticGridSpec& spec, std::uint32_t row, std::uint32_t col) {
+inline tarnvel_routing::NodeIndex grid_node(const SyntheticGridSpec& spec, std::uint32_t row,
+                                            std::uint32_t col) {
   return row * spec.cols + col;
 }
 

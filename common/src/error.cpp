@@ -10,16 +10,11 @@ namespace common {
 Error::Error(std::string message) : message_(std::move(message)) {}
 
 Error::Error(std::string message, Error cause)
-    : message_(std::move(message)),
-      cause_(std::make_shared<const Error>(std::move(cause))) {}
+    : message_(std::move(message)), cause_(std::make_shared<const Error>(std::move(cause))) {}
 
-Error Error::with_context(std::string context) const& {
-  return Error(std::move(context), *this);
-}
+Error Error::with_context(std::string context) const& { return Error(std::move(context), *this); }
 
-Error Error::with_context(std::string context) && {
-  return Error(std::move(context), std::move(*this));
-}
+Error Error::with_context(std::string context) && { return Error(std::move(context), std::move(*this)); }
 
 std::vector<std::string_view> Error::chain() const {
   std::vector<std::string_view> messages;

@@ -12,7 +12,8 @@ double HaversineTo::from(double lat1_deg, double lon1_deg) const noexcept {
   const double lambda1 = lon1_deg * kDegToRad;
   const double sin_half_dphi = std::sin((phi2_ - phi1) / 2.0);
   const double sin_half_dlambda = std::sin((lambda2_ - lambda1) / 2.0);
-  const double a = sin_half_dphi * sin_half_dphi + std::cos(phi1) * cos_phi2_ * (sin_half_dlambda * sin_half_dlambda);
+  const double a =
+      sin_half_dphi * sin_half_dphi + std::cos(phi1) * cos_phi2_ * (sin_half_dlambda * sin_half_dlambda);
   return kEarthDiameterM * std::asin(std::sqrt(a));
 }
 

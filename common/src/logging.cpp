@@ -26,9 +26,8 @@ std::optional<spdlog::level::level_enum> parse_level(std::string_view text) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   static const std::pair<std::string_view, spdlog::level::level_enum> kLevels[] = {
-      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
-      {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
-      {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
+      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},  {"info", spdlog::level::info},
+      {"warn", spdlog::level::warn},   {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
       {"off", spdlog::level::off}};
   for (const auto& [name, level] : kLevels) {
     if (lower == name) {
@@ -56,14 +55,11 @@ class UpperLevelFlag final : public spdlog::custom_flag_formatter {
  public:
   void format(const spdlog::details::log_msg& message, const std::tm&,
               spdlog::memory_buf_t& destination) override {
-    static constexpr std::string_view kNames[] = {"TRACE", "DEBUG", "INFO", "WARN",
-                                                  "ERROR", "ERROR", "OFF"};
+    static constexpr std::string_view kNames[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "ERROR", "OFF"};
     const std::string_view name = kNames[static_cast<std::size_t>(message.level)];
     destination.append(name.data(), name.data() + name.size());
   }
-  std::unique_ptr<custom_flag_formatter> clone() const override {
-    return std::make_unique<UpperLevelFlag>();
-  }
+  std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<UpperLevelFlag>(); }
 };
 
 std::unique_ptr<spdlog::formatter> line_formatter() {
@@ -159,7 +155,8 @@ LevelFilter filter_from_environment() { return filter_from_environment("info"); 
 
 LevelFilter filter_from_environment(std::string_view unset_filter) {
   const char* text = std::getenv(kFilterVariable);
-  return LevelFilter::parse(text != nullptr ? std::string_view(text) : unset_filter).value_or(LevelFilter::info());
+  return LevelFilter::parse(text != nullptr ? std::string_view(text) : unset_filter)
+      .value_or(LevelFilter::info());
 }
 
 void install(const LevelFilter& filter, spdlog::sink_ptr sink) {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
-#include "orvex_testing/log_line.hpp"
 #include <spdlog/sinks/ostream_sink.h>
+#include "orvex_testing/log_line.hpp"
 
 namespace common::logging {
 namespace {
@@ -50,7 +50,8 @@ TEST(LevelFilterTest, RejectsFiltersItDoesNotUnderstand) {
 
 TEST(LevelFilterTest, EnvironmentOrTheToolsOwnDefault) {
   const char* saved = std::getenv(kFilterVariable);
-  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  const std::optional<std::string> previous =
+      saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
   ::unsetenv(kFilterVariable);
   EXPECT_EQ(filter_from_environment().level_for("tool"), level_enum::info);
   EXPECT_EQ(filter_from_environment("warn").level_for("tool"), level_enum::warn);

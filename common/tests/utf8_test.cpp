@@ -8,8 +8,15 @@ namespace common {
 namespace {
 
 TEST(Utf8Test, AcceptsWellFormedText) {
-  const std::string cases[] = {"", "Vaduz", "Schaanwald – Feldkirch", "Zürich", "東京", "🚗⚡",
-                               "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF", std::string("a\0b", 3)};
+  const std::string cases[] = {"",
+                               "Vaduz",
+                               "Schaanwald – Feldkirch",
+                               "Zürich",
+                               "東京",
+                               "🚗⚡",
+                               "\xF4\x8F\xBF\xBF",
+                               "\xEF\xBF\xBF",
+                               std::string("a\0b", 3)};
   for (const std::string& text : cases) {
     EXPECT_TRUE(is_valid_utf8(text)) << text;
   }

@@ -12,7 +12,8 @@ grpc::ServerUnaryReactor* EvRoutingGrpcService::PlanRoute(grpc::CallbackServerCo
                                                           const grpc::ByteBuffer* body,
                                                           grpc::ByteBuffer* response) {
   return serve_unary<OrvexEvRouteRequest>(
-      context, body, response, [this](const OrvexEvRouteRequest& request) -> CallResult<OrvexEvRouteResponse> {
+      context, body, response,
+      [this](const OrvexEvRouteRequest& request) -> CallResult<OrvexEvRouteResponse> {
         if (!handler_) {
           return unimplemented();
         }

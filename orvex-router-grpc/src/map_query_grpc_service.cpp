@@ -18,7 +18,8 @@ grpc::ServerUnaryReactor* MapQueryGrpcService::GetRoadSegments(grpc::CallbackSer
 }
 
 grpc::ServerUnaryReactor* MapQueryGrpcService::LoadArea(grpc::CallbackServerContext* context,
-                                                        const grpc::ByteBuffer* body, grpc::ByteBuffer* response) {
+                                                        const grpc::ByteBuffer* body,
+                                                        grpc::ByteBuffer* response) {
   return answer_after_decoding<routing::LoadAreaRequest>(context, body, response, unimplemented("load_area"));
 }
 
@@ -78,9 +79,8 @@ grpc::ServerUnaryReactor* MapQueryGrpcService::GetChargingStationsInBox(grpc::Ca
       context, body, response, unimplemented("get_charging_stations_in_box"));
 }
 
-grpc::ServerUnaryReactor* MapQueryGrpcService::CalculateRouteByCoordinates(grpc::CallbackServerContext* context,
-                                                                           const grpc::ByteBuffer* body,
-                                                                           grpc::ByteBuffer* response) {
+grpc::ServerUnaryReactor* MapQueryGrpcService::CalculateRouteByCoordinates(
+    grpc::CallbackServerContext* context, const grpc::ByteBuffer* body, grpc::ByteBuffer* response) {
   return answer_after_decoding<routing::CalculateRouteByCoordinatesRequest>(
       context, body, response, unimplemented("calculate_route_by_coordinates"));
 }

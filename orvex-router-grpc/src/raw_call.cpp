@@ -31,8 +31,6 @@ grpc::ByteBuffer encode_message(const google::protobuf::Message& message) {
   return grpc::ByteBuffer(&slice, 1);
 }
 
-grpc::Status unimplemented(const std::string& message) {
-  return {grpc::StatusCode::UNIMPLEMENTED, message};
-}
+grpc::Status unimplemented(const std::string& message) { return {grpc::StatusCode::UNIMPLEMENTED, message}; }
 
 }  // namespace orvex_router

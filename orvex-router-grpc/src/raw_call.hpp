@@ -52,10 +52,9 @@ template <typename Request>
 grpc::ServerUnaryReactor* answer_after_decoding(grpc::CallbackServerContext* context,
                                                 const grpc::ByteBuffer* body, grpc::ByteBuffer* response,
                                                 grpc::Status status) {
-  return serve_unary<Request>(context, body, response,
-                              [&status](const Request&) -> CallResult<google::protobuf::Empty> {
-                                return std::move(status);
-                              });
+  return serve_unary<Request>(
+      context, body, response,
+      [&status](const Request&) -> CallResult<google::protobuf::Empty> { return std::move(status); });
 }
 
 // UNIMPLEMENTED with the given message (empty by default).

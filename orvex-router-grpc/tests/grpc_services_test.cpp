@@ -1,6 +1,6 @@
 #include <atomic>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -114,7 +114,8 @@ class FakeEvRouting final : public EvRoutingHandler {
  public:
   CallResult<OrvexEvRouteResponse> plan_route(const OrvexEvRouteRequest& /*request*/) override {
     ++calls;
-    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "waypoints must contain at least one destination");
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT,
+                        "waypoints must contain at least one destination");
   }
   CallResult<PlanRouteResponse> plan_route_v2(const PlanRouteRequest& request) override {
     ++calls;
@@ -196,15 +197,17 @@ TEST_F(GrpcServicesTest, UnimplementedMapQueryMethodsDecodeFirstThenAnswerWithTh
   const std::string varint_one = "\x08\x01"s;
   const std::string fixed64_zero = "\x09"s + std::string(8, '\0');
   const std::vector<UnimplementedMethod> methods = {
-      {"LoadArea", varint_one, "LoadAreaRequest.min_longitude: invalid wire type: Varint (expected SixtyFourBit)",
-       "load_area"},
+      {"LoadArea", varint_one,
+       "LoadAreaRequest.min_longitude: invalid wire type: Varint (expected SixtyFourBit)", "load_area"},
       {"LoadGraphFile", varint_one,
        "LoadGraphFileRequest.graph_file_path: invalid wire type: Varint (expected LengthDelimited)",
        "load_graph_file"},
       {"CalculateRoute", fixed64_zero,
-       "CalculateRouteRequest.node_ids: invalid wire type: SixtyFourBit (expected Varint)", "calculate_route"},
+       "CalculateRouteRequest.node_ids: invalid wire type: SixtyFourBit (expected Varint)",
+       "calculate_route"},
       {"FindNodesByNode", fixed64_zero,
-       "FindNodesByNodeRequest.node_id: invalid wire type: SixtyFourBit (expected Varint)", "find_nodes_by_node"},
+       "FindNodesByNodeRequest.node_id: invalid wire type: SixtyFourBit (expected Varint)",
+       "find_nodes_by_node"},
       {"CalculateEvRoute", varint_one,
        "CalculateEvRouteRequest.waypoints: invalid wire type: Varint (expected LengthDelimited)",
        "calculate_ev_route"},
@@ -223,7 +226,8 @@ TEST_F(GrpcServicesTest, UnimplementedMapQueryMethodsDecodeFirstThenAnswerWithTh
       {"CalculateRouteByCoordinates", varint_one,
        "CalculateRouteByCoordinatesRequest.waypoints: invalid wire type: Varint (expected LengthDelimited)",
        "calculate_route_by_coordinates"},
-      {"GetRoutingFinePartitionOverlays", "\x00"s, "invalid tag value: 0", "get_routing_fine_partition_overlays"},
+      {"GetRoutingFinePartitionOverlays", "\x00"s, "invalid tag value: 0",
+       "get_routing_fine_partition_overlays"},
   };
   const std::string unknown_fields = "\xf8\x07\x01"s;  // field 127, varint 1
   for (const UnimplementedMethod& method : methods) {
@@ -241,11 +245,12 @@ TEST_F(GrpcServicesTest, UpdateWaypointsDecodesItsRequestThenAnswersUnimplemente
   const std::string message = "UpdateWaypoints will be wired once Phase 3 nav session is complete";
   expect_status(call(path, ""), grpc::StatusCode::UNIMPLEMENTED, message, "empty");
   expect_status(call(path, "\x0a\x03\x1a\x01z"s), grpc::StatusCode::UNIMPLEMENTED, message, "one waypoint");
-  expect_status(call(path, "\x0a\x04\x1a\x02\xc3\x28"s), grpc::StatusCode::INTERNAL,
-                std::string(kPrefix) +
-                    "PlanRouteWaypoint.label: UpdateWaypointsRequest.waypoints: invalid string value: data is not "
-                    "UTF-8 encoded",
-                "label not UTF-8");
+  expect_status(
+      call(path, "\x0a\x04\x1a\x02\xc3\x28"s), grpc::StatusCode::INTERNAL,
+      std::string(kPrefix) +
+          "PlanRouteWaypoint.label: UpdateWaypointsRequest.waypoints: invalid string value: data is not "
+          "UTF-8 encoded",
+      "label not UTF-8");
 }
 
 TEST_F(GrpcServicesTest, MethodsWithoutAHandlerDecodeFirstThenAnswerUnimplementedWithoutMessage) {
@@ -266,8 +271,9 @@ TEST_F(GrpcServicesTest, MethodsWithoutAHandlerDecodeFirstThenAnswerUnimplemente
 
 TEST_F(GrpcServicesTest, UnknownMethodsAnswerUnimplemented) {
   start(std::make_shared<FakeMapQuery>(), std::make_shared<FakeEvRouting>());
-  for (const std::string path : {"/routing.RoutingService/GetRoadSegmentsV2",
-                                 "/orvex_router.OrvexEvRoutingService/PlanRouteV3", "/other.Service/PlanRoute"}) {
+  for (const std::string path :
+       {"/routing.RoutingService/GetRoadSegmentsV2", "/orvex_router.OrvexEvRoutingService/PlanRouteV3",
+        "/other.Service/PlanRoute"}) {
     EXPECT_EQ(call(path, "").status.error_code(), grpc::StatusCode::UNIMPLEMENTED) << path;
   }
 }
@@ -289,7 +295,9 @@ TEST_F(GrpcServicesTest, HandlersGetDecodedRequestsAndTheirAnswersReachTheClient
                 grpc::StatusCode::INVALID_ARGUMENT, "negative zoom", "handler status");
 
   // PlanRouteRequest{destination: {label: "Basel"}}
-  const RawReply plan = call("/orvex_router.OrvexEvRoutingService/PlanRouteV2", "\x12\x07\x1a\x05" "Basel"s);
+  const RawReply plan = call("/orvex_router.OrvexEvRoutingService/PlanRouteV2",
+                             "\x12\x07\x1a\x05"
+                             "Basel"s);
   ASSERT_TRUE(plan.status.ok()) << plan.status.error_message();
   ASSERT_EQ(plan.messages.size(), 1u);
   PlanRouteResponse plan_response;
@@ -324,7 +332,10 @@ TEST_F(GrpcServicesTest, StartNavigationWritesTheSourceUpdatesUntilItEndsTheStre
   const std::string path = "/orvex_router.OrvexEvRoutingService/StartNavigation";
   const std::string with_plan = "\x0a\x02\x08\x01"s;  // initial_route: {success: true}
   const std::vector<StreamScript> scripts = {
-      {"updates then OK", {update_of_kind(1), update_of_kind(2), grpc::Status::OK}, grpc::StatusCode::OK, {1, 2}},
+      {"updates then OK",
+       {update_of_kind(1), update_of_kind(2), grpc::Status::OK},
+       grpc::StatusCode::OK,
+       {1, 2}},
       {"update then an error",
        {update_of_kind(3), grpc::Status(grpc::StatusCode::ABORTED, "session failed")},
        grpc::StatusCode::ABORTED,

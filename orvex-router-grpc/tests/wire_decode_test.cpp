@@ -73,7 +73,8 @@ TEST(WireDecodeTest, FieldsComeInAnyOrderAndTheLastValueWins) {
   EXPECT_EQ(request.longitude(), 8.25);
   EXPECT_EQ(request.max_results(), 25);
 
-  const auto file = decode_ok<routing::LoadGraphFileRequest>(delimited(1, "a.graph") + delimited(1, "b.graph"));
+  const auto file =
+      decode_ok<routing::LoadGraphFileRequest>(delimited(1, "a.graph") + delimited(1, "b.graph"));
   EXPECT_EQ(file.graph_file_path(), "b.graph");
 }
 
@@ -95,10 +96,10 @@ TEST(WireDecodeTest, RepeatedNumbersDecodeAlikePackedUnpackedAndMixed) {
   const std::uint64_t minus_one = ~std::uint64_t{0};
   const auto ids_packed =
       decode_ok<routing::CalculateRouteRequest>(delimited(1, varint(7) + varint(300) + varint(minus_one)));
-  const auto ids_unpacked = decode_ok<routing::CalculateRouteRequest>(varint_field(1, 7) + varint_field(1, 300) +
-                                                                      varint_field(1, minus_one));
-  const auto ids_mixed = decode_ok<routing::CalculateRouteRequest>(varint_field(1, 7) +
-                                                                   delimited(1, varint(300) + varint(minus_one)));
+  const auto ids_unpacked = decode_ok<routing::CalculateRouteRequest>(
+      varint_field(1, 7) + varint_field(1, 300) + varint_field(1, minus_one));
+  const auto ids_mixed = decode_ok<routing::CalculateRouteRequest>(
+      varint_field(1, 7) + delimited(1, varint(300) + varint(minus_one)));
   EXPECT_EQ(std::vector<std::int64_t>(ids_packed.node_ids().begin(), ids_packed.node_ids().end()),
             (std::vector<std::int64_t>{7, 300, -1}));
   EXPECT_EQ(ids_unpacked.SerializeAsString(), ids_packed.SerializeAsString());
@@ -107,7 +108,8 @@ TEST(WireDecodeTest, RepeatedNumbersDecodeAlikePackedUnpackedAndMixed) {
   // Doubles, and uint32 speeds beside int64 ids.
   const std::string coordinates = double_field(5, 8.5).substr(1) + double_field(5, 47.25).substr(1);
   const auto segment_packed = decode_ok<routing::RoadSegment>(delimited(5, coordinates));
-  const auto segment_unpacked = decode_ok<routing::RoadSegment>(double_field(5, 8.5) + double_field(5, 47.25));
+  const auto segment_unpacked =
+      decode_ok<routing::RoadSegment>(double_field(5, 8.5) + double_field(5, 47.25));
   ASSERT_EQ(segment_packed.coordinates_size(), 2);
   EXPECT_EQ(segment_packed.coordinates(1), 47.25);
   EXPECT_EQ(segment_unpacked.SerializeAsString(), segment_packed.SerializeAsString());
@@ -135,11 +137,12 @@ TEST(WireDecodeTest, UnknownFieldsOfEveryWireTypeAreSkipped) {
 
 TEST(WireDecodeTest, MapEntriesDecodeInAnyFieldOrder) {
   auto entry = [](const std::string& fields) { return delimited(1, fields); };
-  const std::string tolls = entry(delimited(1, "ch") + varint_field(2, 1)) +
-                            entry(varint_field(2, 2) + delimited(1, "de")) +  // value first; any varint is true
-                            entry(delimited(1, "it")) +                       // no value: false
-                            entry(delimited(1, "fr") + varint_field(3, 9) + varint_field(2, 1)) +  // unknown field
-                            entry(delimited(1, "ch") + varint_field(2, 0));  // the same key again: last wins
+  const std::string tolls =
+      entry(delimited(1, "ch") + varint_field(2, 1)) +
+      entry(varint_field(2, 2) + delimited(1, "de")) +  // value first; any varint is true
+      entry(delimited(1, "it")) +                       // no value: false
+      entry(delimited(1, "fr") + varint_field(3, 9) + varint_field(2, 1)) +  // unknown field
+      entry(delimited(1, "ch") + varint_field(2, 0));                        // the same key again: last wins
   const auto request = decode_ok<PlanRouteRequest>(delimited(6, tolls));
   const auto& avoid = request.toll_avoidance().avoid_tolls();
   EXPECT_EQ(avoid.size(), 4u);
@@ -191,7 +194,8 @@ TEST(WireDecodeTest, ErrorsNameWhereAndWhyDecodingStopped) {
       {"key above 32 bits", stop, "\x80\x80\x80\x80\x10"s, "invalid key value: 4294967296"},
       {"key padded to six bytes", coordinates, "\x88\x80\x80\x80\x80\x00"s, "invalid varint"},
       {"key cut off", stop, "\x80"s, "invalid varint"},
-      {"tag 0 inside a nested message", plan, delimited(2, "\x00"s), "PlanRouteRequest.destination: invalid tag value: 0"},
+      {"tag 0 inside a nested message", plan, delimited(2, "\x00"s),
+       "PlanRouteRequest.destination: invalid tag value: 0"},
       // Values of known fields.
       {"double sent as varint", coordinates, varint_field(1, 1),
        "FindNodesByCoordinatesRequest.latitude: invalid wire type: Varint (expected SixtyFourBit)"},
@@ -206,7 +210,8 @@ TEST(WireDecodeTest, ErrorsNameWhereAndWhyDecodingStopped) {
       {"map sent as varint", tolls, varint_field(1, 0),
        "TollAvoidance.avoid_tolls: invalid wire type: Varint (expected LengthDelimited)"},
       {"varint cut off", by_node, "\x08"s, "FindNodesByNodeRequest.node_id: invalid varint"},
-      {"varint cut off after a continuation", by_node, "\x08\xff"s, "FindNodesByNodeRequest.node_id: invalid varint"},
+      {"varint cut off after a continuation", by_node, "\x08\xff"s,
+       "FindNodesByNodeRequest.node_id: invalid varint"},
       {"varint of eleven bytes", by_node, "\x08"s + std::string(10, '\xff') + "\x01"s,
        "FindNodesByNodeRequest.node_id: invalid varint"},
       {"varint overflowing 64 bits", by_node, "\x08"s + std::string(9, '\xff') + "\x02"s,
@@ -223,7 +228,8 @@ TEST(WireDecodeTest, ErrorsNameWhereAndWhyDecodingStopped) {
        "LoadGraphFileRequest.graph_file_path: invalid string value: data is not UTF-8 encoded"},
       // Nested messages name every level, innermost first.
       {"string not UTF-8, one level down", plan, delimited(2, delimited(3, not_utf8)),
-       "PlanRouteWaypoint.label: PlanRouteRequest.destination: invalid string value: data is not UTF-8 encoded"},
+       "PlanRouteWaypoint.label: PlanRouteRequest.destination: invalid string value: data is not UTF-8 "
+       "encoded"},
       {"string not UTF-8, two levels down", start, delimited(1, delimited(10, delimited(7, not_utf8))),
        "RouteLeg.end_label: PlanRouteResponse.legs: StartNavigationRequest.initial_route: "
        "invalid string value: data is not UTF-8 encoded"},

@@ -16,7 +16,8 @@ using tarnvel_routing::MappedGraph;
 constexpr double kRadiusMargin = 1.05;
 
 bool inside(const RoadSegmentQuery& box, double lat, double lon) {
-  return box.min_latitude <= lat && lat <= box.max_latitude && box.min_longitude <= lon && lon <= box.max_longitude;
+  return box.min_latitude <= lat && lat <= box.max_latitude && box.min_longitude <= lon &&
+         lon <= box.max_longitude;
 }
 
 // What the drawing order needs of a segment. Candidates are sorted in this
@@ -43,11 +44,13 @@ bool drawn_before(const SegmentCandidate& a, const SegmentCandidate& b) {
   return a.id < b.id;
 }
 
-std::uint64_t segment_id(std::uint32_t source, std::uint32_t edge) { return (std::uint64_t{source} << 32) | edge; }
+std::uint64_t segment_id(std::uint32_t source, std::uint32_t edge) {
+  return (std::uint64_t{source} << 32) | edge;
+}
 
 // From the box centre to the midpoint of the segment's two nodes.
-double centre_distance_m(const MappedGraph& graph, std::uint32_t source, std::uint32_t target, double centre_lat,
-                         double centre_lon) {
+double centre_distance_m(const MappedGraph& graph, std::uint32_t source, std::uint32_t target,
+                         double centre_lat, double centre_lon) {
   const auto from = graph.node_lat_lon(source);
   const auto to = graph.node_lat_lon(target);
   const double mid_lat = (static_cast<double>(from.lat) + static_cast<double>(to.lat)) / 2.0;
@@ -95,9 +98,19 @@ std::size_t road_segment_cap(std::int32_t zoom_level) {
 
 std::uint8_t road_class_rank(std::string_view highway) {
   static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 13> kRanks = {{
-      {"motorway", 0}, {"motorway_link", 0}, {"trunk", 1}, {"trunk_link", 1}, {"primary", 2},
-      {"primary_link", 2}, {"secondary", 3}, {"secondary_link", 3}, {"tertiary", 4}, {"tertiary_link", 4},
-      {"residential", 5}, {"service", 5}, {"unclassified", 5},
+      {"motorway", 0},
+      {"motorway_link", 0},
+      {"trunk", 1},
+      {"trunk_link", 1},
+      {"primary", 2},
+      {"primary_link", 2},
+      {"secondary", 3},
+      {"secondary_link", 3},
+      {"tertiary", 4},
+      {"tertiary_link", 4},
+      {"residential", 5},
+      {"service", 5},
+      {"unclassified", 5},
   }};
   for (const auto& [name, rank] : kRanks) {
     if (name == highway) {

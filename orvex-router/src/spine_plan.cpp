@@ -22,8 +22,8 @@ std::optional<std::uint32_t> resolve(const MappedGraph& graph, const LegEndpoint
 }
 
 common::Result<DistanceRouteResult> spine_attempt(const RoutingProfile& profile, std::uint64_t max_steps,
-                                                  const SpineRoutingContext& context, const LegEndpoint& start,
-                                                  const LegEndpoint& end) {
+                                                  const SpineRoutingContext& context,
+                                                  const LegEndpoint& start, const LegEndpoint& end) {
   const auto start_node = resolve(context.graph(), start);
   if (!start_node) {
     return common::Error("spine-first: no routable global-graph node within 5000 m of start");
@@ -32,11 +32,12 @@ common::Result<DistanceRouteResult> spine_attempt(const RoutingProfile& profile,
   if (!end_node) {
     return common::Error("spine-first: no routable global-graph node within 5000 m of end");
   }
-  return spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *start_node, *end_node,
-                                               max_steps);
+  return spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *start_node,
+                                               *end_node, max_steps);
 }
 
-common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile, const SpineRoutingContext& context,
+common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile,
+                                                   const SpineRoutingContext& context,
                                                    const LegEndpoint& start, const LegEndpoint& end) {
   const MappedGraph& graph = context.graph();
   const auto start_node = resolve(graph, start);
@@ -65,11 +66,9 @@ common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile
 
 }  // namespace
 
-common::Result<DistanceRouteResult> plan_route_extras_with_hints(const RoutingProfile& profile,
-                                                                 std::uint64_t spine_max_steps,
-                                                                 const SpineRoutingContext* context,
-                                                                 const LegEndpoint& start, const LegEndpoint& end,
-                                                                 double /*spine_min_trip_km*/) {
+common::Result<DistanceRouteResult> plan_route_extras_with_hints(
+    const RoutingProfile& profile, std::uint64_t spine_max_steps, const SpineRoutingContext* context,
+    const LegEndpoint& start, const LegEndpoint& end, double /*spine_min_trip_km*/) {
   if (context == nullptr) {
     return common::Error("no spine routing context loaded (--spine-global-graph + --spine-overlay required)");
   }

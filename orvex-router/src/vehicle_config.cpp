@@ -17,8 +17,8 @@ namespace {
 using tarnvel_routing::EvConfig;
 
 common::Error invalid_type(const YAML::Node& node, std::string_view expected) {
-  return common::Error(
-      fmt::format("invalid type: {}, expected {}{}", describe_yaml_value(node), expected, yaml_position(node)));
+  return common::Error(fmt::format("invalid type: {}, expected {}{}", describe_yaml_value(node), expected,
+                                   yaml_position(node)));
 }
 
 common::Error in_field(std::string_view key, common::Error error) {
@@ -136,15 +136,19 @@ constexpr std::array<FieldReader, 18> kFieldReaders = {{
     {"speed_table", [](const YAML::Node& n, EvConfig& c) { return read_class_table(n, c.speed_table); }},
     {"initial_charge_kwh",
      [](const YAML::Node& n, EvConfig& c) { return read_optional_number(n, c.initial_charge_kwh); }},
-    {"min_charge_kwh", [](const YAML::Node& n, EvConfig& c) { return read_optional_number(n, c.min_charge_kwh); }},
-    {"charge_target_pct", [](const YAML::Node& n, EvConfig& c) { return read_number(n, c.charge_target_pct); }},
+    {"min_charge_kwh",
+     [](const YAML::Node& n, EvConfig& c) { return read_optional_number(n, c.min_charge_kwh); }},
+    {"charge_target_pct",
+     [](const YAML::Node& n, EvConfig& c) { return read_number(n, c.charge_target_pct); }},
     {"max_charge_power_kw",
      [](const YAML::Node& n, EvConfig& c) { return read_optional_number(n, c.max_charge_power_kw); }},
     {"plug_types", [](const YAML::Node& n, EvConfig& c) { return read_text_list(n, c.plug_types); }},
     {"forecast_drive_speed_factor",
      [](const YAML::Node& n, EvConfig& c) { return read_optional_number(n, c.forecast_drive_speed_factor); }},
     {"forecast_intersection_delay_s",
-     [](const YAML::Node& n, EvConfig& c) { return read_optional_number(n, c.forecast_intersection_delay_s); }},
+     [](const YAML::Node& n, EvConfig& c) {
+       return read_optional_number(n, c.forecast_intersection_delay_s);
+     }},
     {"forecast_intersection_min_out_degree",
      [](const YAML::Node& n, EvConfig& c) {
        return read_optional_count(n, c.forecast_intersection_min_out_degree);
@@ -191,8 +195,8 @@ common::Result<EvConfig> parse_ev_config_yaml(std::string_view text) {
   try {
     document = YAML::Load(std::string(text));
   } catch (const YAML::Exception& error) {
-    return common::Error(fmt::format("{} at line {} column {}", error.msg, error.mark.line + 1,
-                                     error.mark.column + 1));
+    return common::Error(
+        fmt::format("{} at line {} column {}", error.msg, error.mark.line + 1, error.mark.column + 1));
   }
   return read_record(document);
 }
@@ -214,7 +218,8 @@ common::Result<EvConfig> load_ev_config_yaml(const std::filesystem::path& path) 
   return config;
 }
 
-common::Result<EvConfig> load_ev_config_named(const std::filesystem::path& config_dir, std::string_view name) {
+common::Result<EvConfig> load_ev_config_named(const std::filesystem::path& config_dir,
+                                              std::string_view name) {
   return load_ev_config_yaml(config_dir / "vehicles" / (std::string(name) + ".yaml"));
 }
 

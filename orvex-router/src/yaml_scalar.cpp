@@ -85,7 +85,8 @@ YamlKind plain_scalar_kind(std::string_view text) {
 }
 
 double parse_special_float(std::string_view text) {
-  if (text.find_first_of("nN") != std::string_view::npos && text.find_first_of("iI") == std::string_view::npos) {
+  if (text.find_first_of("nN") != std::string_view::npos &&
+      text.find_first_of("iI") == std::string_view::npos) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   return text.front() == '-' ? -std::numeric_limits<double>::infinity()

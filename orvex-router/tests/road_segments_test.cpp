@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "spine_overlay/overlay_writer.hpp"
 #include "orvex_testing/test_graph.hpp"
 #include "orvex_testing/town_map.hpp"
+#include "spine_overlay/overlay_writer.hpp"
 
 namespace orvex_router {
 namespace {
@@ -29,14 +29,16 @@ Fixture make_service(const TestGraph& map) {
   spine_overlay::OverlayContents contents;
   contents.graph = {graph->node_count(), graph->edge_count()};
   contents.clusters = {{47.0F, 9.0F, {}, {}}};
-  auto overlay = spine_overlay::SpineOverlay::from_bytes(spine_overlay::OverlayWriter(contents).bytes(), contents.graph);
+  auto overlay =
+      spine_overlay::SpineOverlay::from_bytes(spine_overlay::OverlayWriter(contents).bytes(), contents.graph);
   EXPECT_TRUE(overlay.ok());
-  auto context = std::make_shared<const SpineRoutingContext>(std::move(graph).value(), std::move(overlay).value(),
-                                                             std::vector<routing_store::ChargerRecord>{});
+  auto context = std::make_shared<const SpineRoutingContext>(
+      std::move(graph).value(), std::move(overlay).value(), std::vector<routing_store::ChargerRecord>{});
   return Fixture{std::move(built), RoadSegmentsService(EvProfile::from_config(EvConfig{}), context)};
 }
 
-RoadSegmentQuery box_of(const MappedGraph& graph, std::initializer_list<std::uint32_t> nodes, std::int32_t zoom = 14) {
+RoadSegmentQuery box_of(const MappedGraph& graph, std::initializer_list<std::uint32_t> nodes,
+                        std::int32_t zoom = 14) {
   RoadSegmentQuery query{1e9, 1e9, -1e9, -1e9, zoom};
   for (const std::uint32_t node : nodes) {
     const auto at = graph.node_lat_lon(node);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
 #include "tarnvel_routing/router.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace orvex_router {
 namespace {
@@ -55,9 +55,11 @@ Plan make_plan(bool with_skeleton) {
   if (with_skeleton) {
     contents.clusters[0].members = {built.node("b")};
   }
-  auto overlay = spine_overlay::SpineOverlay::from_bytes(spine_overlay::OverlayWriter(contents).bytes(), contents.graph);
+  auto overlay =
+      spine_overlay::SpineOverlay::from_bytes(spine_overlay::OverlayWriter(contents).bytes(), contents.graph);
   EXPECT_TRUE(overlay.ok());
-  return Plan{std::move(built), SpineRoutingContext(std::move(graph).value(), std::move(overlay).value(), {})};
+  return Plan{std::move(built),
+              SpineRoutingContext(std::move(graph).value(), std::move(overlay).value(), {})};
 }
 
 common::Result<DistanceRouteResult> plan(const Plan& p, LegEndpoint start, LegEndpoint end) {
@@ -67,8 +69,8 @@ common::Result<DistanceRouteResult> plan(const Plan& p, LegEndpoint start, LegEn
 TEST(SpinePlanTest, EqualCostsReturnTheSpineRoute) {
   const Plan p = make_plan(true);
   // The direct search alone takes the way over a …
-  const auto direct = tarnvel_routing::find_route_with_approach(p.context.graph(), p.node("s"), p.node("t"), kShortest,
-                                                                1000, std::nullopt);
+  const auto direct = tarnvel_routing::find_route_with_approach(p.context.graph(), p.node("s"), p.node("t"),
+                                                                kShortest, 1000, std::nullopt);
   ASSERT_TRUE(std::holds_alternative<tarnvel_routing::RoutePath>(direct));
   ASSERT_EQ(std::get<tarnvel_routing::RoutePath>(direct).nodes,
             (std::vector<std::uint32_t>{p.node("s"), p.node("a"), p.node("t")}));

@@ -10,8 +10,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "common/logging.hpp"
-#include "spine_overlay/overlay_writer.hpp"
 #include "orvex_testing/test_graph.hpp"
+#include "spine_overlay/overlay_writer.hpp"
 
 namespace orvex_router {
 namespace {
@@ -59,9 +59,10 @@ TEST_F(SpineContextTest, LoadsWithAndWithoutChargers) {
   EXPECT_EQ(without->graph().node_count(), 3u);
   EXPECT_EQ(without->overlay().cluster_count(), 1u);
   EXPECT_TRUE(without->chargers().empty());
-  EXPECT_NE(log_.str().find("INFO orvex_router::spine: No charger overlay file specified; charge stop planning "
-                            "disabled\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log_.str().find("INFO orvex_router::spine: No charger overlay file specified; charge stop planning "
+                      "disabled\n"),
+      std::string::npos)
       << log_.str();
 
   const auto chargers = write("c.json", R"([
@@ -77,7 +78,8 @@ TEST_F(SpineContextTest, LoadsWithAndWithoutChargers) {
 }
 
 TEST_F(SpineContextTest, ErrorsNameTheStepAndThePath) {
-  const auto other_graph = TestGraph::from_ascii("a-b").road("ab").build().write_to(directory_, "other.graph");
+  const auto other_graph =
+      TestGraph::from_ascii("a-b").road("ab").build().write_to(directory_, "other.graph");
   const auto bad_chargers = write("bad.json", "[{}]");
   const auto absent = directory_ / "absent";
   struct Case {
@@ -96,8 +98,8 @@ TEST_F(SpineContextTest, ErrorsNameTheStepAndThePath) {
        "open spine overlay " + overlay_path_.string() +
            ": spine overlay does not match loaded graph (overlay nodes 3 edges 4, graph 2 2)"},
       {graph_path_, overlay_path_, bad_chargers,
-       "load charger overlay " + bad_chargers.string() + ": Failed to parse charger overlay records: " +
-           bad_chargers.string() + ": missing key"},
+       "load charger overlay " + bad_chargers.string() +
+           ": Failed to parse charger overlay records: " + bad_chargers.string() + ": missing key"},
   };
   for (const Case& c : cases) {
     auto context = SpineRoutingContext::load_with_chargers(c.graph, c.overlay, c.chargers);

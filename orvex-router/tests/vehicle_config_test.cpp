@@ -32,10 +32,12 @@ TEST(VehicleConfigTest, DefaultsAreTheBuiltInVehicle) {
   EXPECT_EQ(defaults.motor_efficiency, 0.9f);
   EXPECT_EQ(defaults.aero_factor, 0.6f);
   EXPECT_EQ(defaults.charge_target_pct, 0.8f);
-  EXPECT_FALSE(defaults.name || defaults.time_weight || defaults.initial_charge_kwh || defaults.min_charge_kwh ||
-               defaults.max_charge_power_kw || defaults.forecast_drive_speed_factor ||
-               defaults.forecast_intersection_delay_s || defaults.forecast_intersection_min_out_degree);
-  EXPECT_TRUE(defaults.road_class_factors.empty() && defaults.speed_table.empty() && defaults.plug_types.empty());
+  EXPECT_FALSE(defaults.name || defaults.time_weight || defaults.initial_charge_kwh ||
+               defaults.min_charge_kwh || defaults.max_charge_power_kw ||
+               defaults.forecast_drive_speed_factor || defaults.forecast_intersection_delay_s ||
+               defaults.forecast_intersection_min_out_degree);
+  EXPECT_TRUE(defaults.road_class_factors.empty() && defaults.speed_table.empty() &&
+              defaults.plug_types.empty());
 
   EXPECT_EQ(parse_ok("{}"), defaults);
   EXPECT_EQ(parse_ok("unknown: 1\n"), defaults);
@@ -121,17 +123,22 @@ TEST(VehicleConfigTest, InvalidRecordsNameTheKeyAndPosition) {
        "vehicle_mass_kg: invalid type: boolean `true`, expected f32 at line 1 column 18"},
       {"aero_factor: ~\n", "aero_factor: invalid type: unit value, expected f32 at line 1 column 14"},
       {"forecast_intersection_min_out_degree: 2.5\n",
-       "forecast_intersection_min_out_degree: invalid type: floating point `2.5`, expected u32 at line 1 column 39"},
+       "forecast_intersection_min_out_degree: invalid type: floating point `2.5`, expected u32 at line 1 "
+       "column 39"},
       {"forecast_intersection_min_out_degree: -1\n",
        "forecast_intersection_min_out_degree: invalid type: integer `-1`, expected u32 at line 1 column 39"},
       {"forecast_intersection_min_out_degree: 4294967296\n",
-       "forecast_intersection_min_out_degree: invalid type: integer `4294967296`, expected u32 at line 1 column 39"},
-      {"vehicle_mass_kg: 1\nname: x\nvehicle_mass_kg: 2\n", "duplicate field `vehicle_mass_kg` at line 3 column 1"},
+       "forecast_intersection_min_out_degree: invalid type: integer `4294967296`, expected u32 at line 1 "
+       "column 39"},
+      {"vehicle_mass_kg: 1\nname: x\nvehicle_mass_kg: 2\n",
+       "duplicate field `vehicle_mass_kg` at line 3 column 1"},
       {"speed_table: {motorway: fast}\n",
        "speed_table: motorway: invalid type: string \"fast\", expected f32 at line 1 column 25"},
       {"speed_table: [1, 2]\n", "speed_table: invalid type: sequence, expected a map at line 1 column 14"},
-      {"plug_types: CCS\n", "plug_types: invalid type: string \"CCS\", expected a sequence at line 1 column 13"},
-      {"plug_types: [CCS, 22]\n", "plug_types: invalid type: integer `22`, expected a string at line 1 column 19"},
+      {"plug_types: CCS\n",
+       "plug_types: invalid type: string \"CCS\", expected a sequence at line 1 column 13"},
+      {"plug_types: [CCS, 22]\n",
+       "plug_types: invalid type: integer `22`, expected a string at line 1 column 19"},
       {"- 1\n- 2\n", "invalid type: sequence, expected struct EvConfig at line 1 column 1"},
       {"just text\n", "invalid type: string \"just text\", expected struct EvConfig at line 1 column 1"},
       {"", "invalid type: unit value, expected struct EvConfig"},
@@ -179,7 +186,8 @@ TEST_F(VehicleFileTest, ErrorsCarryTheStepAndThePath) {
   const Case cases[] = {
       {"absent", "read vehicle YAML " + vehicles + "/absent.yaml: No such file or directory (errno 2)"},
       {"latin1", "read vehicle YAML " + vehicles + "/latin1.yaml: stream did not contain valid UTF-8"},
-      {"broken", "parse vehicle YAML " + vehicles + "/broken.yaml: end of sequence flow not found at line 2 column 1"},
+      {"broken",
+       "parse vehicle YAML " + vehicles + "/broken.yaml: end of sequence flow not found at line 2 column 1"},
   };
   for (const Case& c : cases) {
     auto config = load_ev_config_named(config_dir_, c.name);

@@ -30,21 +30,16 @@ struct Parser {
   Parser() {
     app.option_defaults()->always_capture_default();
     app.add_option("--bind", bind)->type_name("BIND")->envname("ORVEX_ROUTER_LISTEN");
-    graph_option = app.add_option("--graph", graph)
-                       ->type_name("GRAPH")
-                       ->envname("ORVEX_ROUTER_SPINE_GLOBAL_GRAPH");
-    overlay_option = app.add_option("--overlay", overlay)
-                         ->type_name("OVERLAY")
-                         ->envname("ORVEX_ROUTER_SPINE_OVERLAY");
+    graph_option =
+        app.add_option("--graph", graph)->type_name("GRAPH")->envname("ORVEX_ROUTER_SPINE_GLOBAL_GRAPH");
+    overlay_option =
+        app.add_option("--overlay", overlay)->type_name("OVERLAY")->envname("ORVEX_ROUTER_SPINE_OVERLAY");
     charger_json_option = app.add_option("--charger-json", charger_json)
                               ->type_name("CHARGER_JSON")
                               ->envname("ORVEX_ROUTER_CHARGER_OVERLAY");
-    app.add_option("--config-dir", config_dir)
-        ->type_name("CONFIG_DIR")
-        ->envname("ORVEX_ROUTER_CONFIG_DIR");
-    vehicle_option = app.add_option("--vehicle", vehicle)
-                         ->type_name("VEHICLE")
-                         ->envname("ORVEX_ROUTER_VEHICLE_NAME");
+    app.add_option("--config-dir", config_dir)->type_name("CONFIG_DIR")->envname("ORVEX_ROUTER_CONFIG_DIR");
+    vehicle_option =
+        app.add_option("--vehicle", vehicle)->type_name("VEHICLE")->envname("ORVEX_ROUTER_VEHICLE_NAME");
     app.add_option("--compute-node-addr", compute_node_addr)
         ->type_name("COMPUTE_NODE_ADDR")
         ->envname("ORVEX_ROUTER_COMPUTE_NODE");
@@ -83,8 +78,8 @@ struct Parser {
   }
 
   ParseExit usage_error(const std::string& message) const {
-    return ParseExit{2, "", "error: " + message + "\n\n" + app.help() +
-                                "\nRun with --help for more information.\n"};
+    return ParseExit{2, "",
+                     "error: " + message + "\n\n" + app.help() + "\nRun with --help for more information.\n"};
   }
 };
 

@@ -50,8 +50,8 @@ common::Status probe_bind(const SocketAddress& address) {
 
 }  // namespace
 
-common::Result<std::unique_ptr<GrpcServer>> GrpcServer::start(
-    const SocketAddress& address, const std::vector<grpc::Service*>& services) {
+common::Result<std::unique_ptr<GrpcServer>> GrpcServer::start(const SocketAddress& address,
+                                                              const std::vector<grpc::Service*>& services) {
   const std::string target = address.to_string();
   const std::string context = "serve gRPC on " + target;
   if (auto probe = probe_bind(address); !probe.ok()) {

@@ -2,10 +2,10 @@
 
 #include "common/logging.hpp"
 #include "grpc_server.hpp"
+#include "orvex_router/spine.hpp"
 #include "orvex_router_grpc/ev_routing_grpc_service.hpp"
 #include "orvex_router_grpc/map_query_grpc_service.hpp"
 #include "orvex_router_grpc/road_segments_handler.hpp"
-#include "orvex_router/spine.hpp"
 #include "service_settings.hpp"
 #include "socket_address.hpp"
 #include "vehicle_choice.hpp"
@@ -24,11 +24,13 @@ common::Status run(const Args& args) {
   const auto routing_profile = std::make_shared<const tarnvel_routing::RoutingProfile>(ev_profile);
   static_cast<void>(routing_profile);  // handed to the EV routing service once it plans routes
 
-  auto context = orvex_router::SpineRoutingContext::load_with_chargers(args.graph, args.overlay, args.charger_json);
+  auto context =
+      orvex_router::SpineRoutingContext::load_with_chargers(args.graph, args.overlay, args.charger_json);
   if (!context.ok()) {
     return std::move(context).error();
   }
-  const auto shared_context = std::make_shared<const orvex_router::SpineRoutingContext>(std::move(context).value());
+  const auto shared_context =
+      std::make_shared<const orvex_router::SpineRoutingContext>(std::move(context).value());
 
   const ServiceSettings settings = service_settings_from(args);
   static_cast<void>(settings);  // handed to the EV routing service once it plans routes
@@ -36,7 +38,8 @@ common::Status run(const Args& args) {
   // Both services decode every request. The EV routing methods answer
   // UNIMPLEMENTED until trip planning is built on the routing core.
   orvex_router::EvRoutingGrpcService ev_routing_service;
-  const auto road_segments = std::make_shared<const orvex_router::RoadSegmentsService>(ev_profile, shared_context);
+  const auto road_segments =
+      std::make_shared<const orvex_router::RoadSegmentsService>(ev_profile, shared_context);
   orvex_router::MapQueryGrpcService map_query_service(
       std::make_shared<const orvex_router::RoadSegmentsHandler>(road_segments));
 

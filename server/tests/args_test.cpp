@@ -41,10 +41,10 @@ TEST(ArgsTest, DefaultsWithOnlyTheRequiredOptions) {
 }
 
 TEST(ArgsTest, EveryOptionInBothSpellings) {
-  const Args args = parse_ok({"--bind=127.0.0.1:7000", "--graph", "/d/g", "--overlay", "/d/o",
-                              "--charger-json", "c.json", "--config-dir=/etc/orvex", "--vehicle",
-                              "model_y", "--compute-node-addr", "http://10.0.0.2:50051",
-                              "--spine-min-trip-km", "0", "--no-precheck"});
+  const Args args =
+      parse_ok({"--bind=127.0.0.1:7000", "--graph", "/d/g", "--overlay", "/d/o", "--charger-json", "c.json",
+                "--config-dir=/etc/orvex", "--vehicle", "model_y", "--compute-node-addr",
+                "http://10.0.0.2:50051", "--spine-min-trip-km", "0", "--no-precheck"});
   EXPECT_EQ(args.bind, "127.0.0.1:7000");
   EXPECT_EQ(args.graph, "/d/g");
   EXPECT_EQ(args.overlay, "/d/o");

@@ -98,8 +98,8 @@ TEST_F(GrpcServerTest, BothServicesAnswerOnOnePort) {
   auto map_stub = routing::RoutingService::NewStub(channel_);
   grpc::ClientContext segments_context;
   routing::GetRoadSegmentsResponse segments_response;
-  const grpc::Status segments_status = map_stub->GetRoadSegments(
-      &segments_context, routing::GetRoadSegmentsRequest(), &segments_response);
+  const grpc::Status segments_status =
+      map_stub->GetRoadSegments(&segments_context, routing::GetRoadSegmentsRequest(), &segments_response);
   EXPECT_EQ(segments_status.error_code(), grpc::StatusCode::UNIMPLEMENTED);
 }
 
@@ -126,9 +126,8 @@ TEST_F(GrpcServerTest, HealthServiceReportsServing) {
 
 TEST_F(GrpcServerTest, ReflectionListsBothServices) {
   // ServerReflectionRequest{list_services: ""}: field 7, length 0.
-  const std::string listing =
-      bidi_exchange("/grpc.reflection.v1alpha.ServerReflection/ServerReflectionInfo",
-                    std::string("\x3a\x00", 2));
+  const std::string listing = bidi_exchange("/grpc.reflection.v1alpha.ServerReflection/ServerReflectionInfo",
+                                            std::string("\x3a\x00", 2));
   EXPECT_NE(listing.find("orvex_router.OrvexEvRoutingService"), std::string::npos);
   EXPECT_NE(listing.find("routing.RoutingService"), std::string::npos);
   EXPECT_NE(listing.find("grpc.health.v1.Health"), std::string::npos);

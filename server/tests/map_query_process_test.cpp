@@ -14,14 +14,14 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
-#include "orvex_testing/town_map.hpp"
 #include "orvex_testing/child_process.hpp"
 #include "orvex_testing/raw_grpc_call.hpp"
+#include "orvex_testing/test_graph.hpp"
+#include "orvex_testing/town_map.hpp"
 #include "routing.grpc.pb.h"
 #include "spine_overlay/overlay_writer.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/profile.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace {
 
@@ -40,15 +40,16 @@ class ServedGraph {
       : built_(map.build()), port_(orvex_testing::free_loopback_port()) {
     const auto graph_path = built_.write_to(directory, name + ".graph");
     spine_overlay::OverlayContents contents;
-    contents.graph = {static_cast<std::uint32_t>(built_.nodes.size()), static_cast<std::uint32_t>(built_.edges.size())};
+    contents.graph = {static_cast<std::uint32_t>(built_.nodes.size()),
+                      static_cast<std::uint32_t>(built_.edges.size())};
     contents.clusters = {{47.0F, 9.0F, {0}, {}}};
     const auto overlay_path = directory / (name + ".overlay");
     EXPECT_TRUE(spine_overlay::OverlayWriter(contents).write(overlay_path).ok());
     // An empty folder of vehicle files: the server uses the built-in vehicle.
     std::filesystem::create_directories(directory / "vehicles");
     process_ = std::make_unique<ChildProcess>(orvex_testing::ProcessOptions{
-        {ORVEX_SERVER_BINARY, "--graph", graph_path.string(), "--overlay", overlay_path.string(), "--config-dir",
-         (directory / "vehicles").string(), "--bind", address()},
+        {ORVEX_SERVER_BINARY, "--graph", graph_path.string(), "--overlay", overlay_path.string(),
+         "--config-dir", (directory / "vehicles").string(), "--bind", address()},
         {}});
     started_ = process_->wait_for_output_line("listening on", kPatience).has_value();
     channel_ = grpc::CreateChannel(address(), grpc::InsecureChannelCredentials());
@@ -80,7 +81,8 @@ class ServedGraph {
 class MapQueryProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    directory() = std::filesystem::temp_directory_path() / ("map_query_process_test_" + std::to_string(::getpid()));
+    directory() =
+        std::filesystem::temp_directory_path() / ("map_query_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory());
     town() = std::make_unique<ServedGraph>(directory(), "town", orvex_router::test_maps::town_map());
     lattice() = std::make_unique<ServedGraph>(directory(), "lattice",
@@ -110,7 +112,8 @@ class MapQueryProcessTest : public ::testing::Test {
   }
 };
 
-routing::GetRoadSegmentsRequest box(double min_lat, double min_lon, double max_lat, double max_lon, int zoom) {
+routing::GetRoadSegmentsRequest box(double min_lat, double min_lon, double max_lat, double max_lon,
+                                    int zoom) {
   routing::GetRoadSegmentsRequest request;
   request.set_min_latitude(min_lat);
   request.set_min_longitude(min_lon);
@@ -154,8 +157,8 @@ TEST_F(MapQueryProcessTest, SegmentsOfABoxInDrawingOrderWithTheirAttributes) {
     ids.push_back(segment.id());
   }
   EXPECT_EQ(classes, (std::vector<std::string>{"motorway", "motorway", "trunk", "primary", "residential",
-                                                "residential", "residential", "service", "residential", "road",
-                                                "road"}));
+                                               "residential", "residential", "service", "residential", "road",
+                                               "road"}));
   EXPECT_EQ(std::count(ids.begin(), ids.end(), edge("n", "o")), 1);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), edge("n", "o") + 1), 0);  // the link
   EXPECT_EQ(std::count(ids.begin(), ids.end(), edge("t", "x")), 1);
@@ -215,7 +218,8 @@ TEST_F(MapQueryProcessTest, ZoomLevelCapsTheCount) {
   };
   for (const Case c : {Case{0, 5000}, Case{9, 5000}, Case{10, 7080}, Case{15, 7080}}) {
     routing::GetRoadSegmentsResponse response;
-    const grpc::Status status = lattice()->get_road_segments(box(46.9999, 8.9999, 47.0119, 9.0178, c.zoom), response);
+    const grpc::Status status =
+        lattice()->get_road_segments(box(46.9999, 8.9999, 47.0119, 9.0178, c.zoom), response);
     ASSERT_TRUE(status.ok()) << status.error_message();
     EXPECT_EQ(response.segments_size(), c.count) << "zoom " << c.zoom;
   }
@@ -236,7 +240,8 @@ TEST_F(MapQueryProcessTest, OtherMethodsAnswerUnimplementedWithTheirNames) {
       {"GetRoutingFinePartitionOverlays", "get_routing_fine_partition_overlays"},
   };
   for (const auto& [method, message] : methods) {
-    const auto reply = orvex_testing::raw_grpc_call(town()->channel(), "/routing.RoutingService/"s + method, "");
+    const auto reply =
+        orvex_testing::raw_grpc_call(town()->channel(), "/routing.RoutingService/"s + method, "");
     EXPECT_EQ(reply.status.error_code(), grpc::StatusCode::UNIMPLEMENTED) << method;
     EXPECT_EQ(reply.status.error_message(), message) << method;
   }
@@ -256,7 +261,8 @@ TEST_F(MapQueryProcessTest, UndecodableRequestsAnswerInternalSayingWhereAndWhy) 
       {"/routing.RoutingService/GetRoadSegments", "\x08\x01"s,
        prefix + "GetRoadSegmentsRequest.min_longitude: invalid wire type: Varint (expected SixtyFourBit)"},
       {"/routing.RoutingService/GetRoadSegments", "\x00"s, prefix + "invalid tag value: 0"},
-      {"/routing.RoutingService/GetRoadSegments", "\x28"s, prefix + "GetRoadSegmentsRequest.zoom_level: invalid varint"},
+      {"/routing.RoutingService/GetRoadSegments", "\x28"s,
+       prefix + "GetRoadSegmentsRequest.zoom_level: invalid varint"},
       {"/routing.RoutingService/GetRoadSegments", deep_groups, prefix + "recursion limit reached"},
       {"/routing.RoutingService/LoadGraphFile", "\x0a\x02\xc3\x28"s,
        prefix + "LoadGraphFileRequest.graph_file_path: invalid string value: data is not UTF-8 encoded"},

@@ -16,10 +16,10 @@
 #include <grpcpp/security/credentials.h>
 
 #include "orvex_testing/child_process.hpp"
-#include "routing.grpc.pb.h"
 #include "orvex_testing/log_line.hpp"
-#include "spine_overlay/overlay_writer.hpp"
 #include "orvex_testing/test_graph.hpp"
+#include "routing.grpc.pb.h"
+#include "spine_overlay/overlay_writer.hpp"
 
 namespace {
 
@@ -41,7 +41,8 @@ std::string loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
 class ServerProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    directory() = std::filesystem::temp_directory_path() / ("server_process_test_" + std::to_string(::getpid()));
+    directory() =
+        std::filesystem::temp_directory_path() / ("server_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory());
     using tarnvel_routing::test_graph::TestGraph;
     const auto built = TestGraph::from_ascii("a-b-c").road("abc", {.highway = "primary"}).build();
@@ -60,7 +61,9 @@ class ServerProcessTest : public ::testing::Test {
   static std::string graph_path() { return (directory() / "sample.graph").string(); }
   static std::string overlay_path() { return (directory() / "sample.overlay").string(); }
   // The two required options, naming the files above.
-  static std::vector<std::string> data_options() { return {"--graph", graph_path(), "--overlay", overlay_path()}; }
+  static std::vector<std::string> data_options() {
+    return {"--graph", graph_path(), "--overlay", overlay_path()};
+  }
   static std::vector<std::string> with_data(std::vector<std::string> more) {
     std::vector<std::string> arguments = data_options();
     arguments.insert(arguments.end(), more.begin(), more.end());
@@ -113,8 +116,8 @@ TEST_F(ServerProcessTest, CommandLineBeatsEnvironmentForTheAddress) {
     EXPECT_NE(line->find("listening on " + loopback(env_port)), std::string::npos) << *line;
   }
   {
-    ChildProcess process(server(with_data({"--bind", loopback(flag_port)}),
-                                {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
+    ChildProcess process(
+        server(with_data({"--bind", loopback(flag_port)}), {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
     const auto line = process.wait_for_output_line("listening on", 30s);
     ASSERT_TRUE(line.has_value()) << process.standard_error();
     EXPECT_NE(line->find("listening on " + loopback(flag_port)), std::string::npos) << *line;
@@ -122,8 +125,7 @@ TEST_F(ServerProcessTest, CommandLineBeatsEnvironmentForTheAddress) {
 }
 
 TEST_F(ServerProcessTest, HostNameAsBindAddressIsAStartupError) {
-  const ProcessResult result =
-      run_process(server(with_data({"--bind", "localhost:50052"})));
+  const ProcessResult result = run_process(server(with_data({"--bind", "localhost:50052"})));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_error, "Error: invalid socket address syntax\n");
   EXPECT_EQ(result.standard_output.find("listening on"), std::string::npos);
@@ -154,16 +156,14 @@ class TakenPort {
 
 TEST_F(ServerProcessTest, PortInUseLogsTheStartLineThenExitsWithOne) {
   const TakenPort taken;
-  const ProcessResult result =
-      run_process(server(with_data({"--bind", taken.address()})));
+  const ProcessResult result = run_process(server(with_data({"--bind", taken.address()})));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(result.standard_output.find("orvex-router-server listening on " + taken.address()),
             std::string::npos)
       << result.standard_output;
   EXPECT_NE(result.standard_error.find("Error: serve gRPC on " + taken.address()), std::string::npos)
       << result.standard_error;
-  EXPECT_NE(result.standard_error.find("Address already in use"), std::string::npos)
-      << result.standard_error;
+  EXPECT_NE(result.standard_error.find("Address already in use"), std::string::npos) << result.standard_error;
 }
 
 TEST_F(ServerProcessTest, LogFilterComesFromTheEnvironment) {
@@ -225,11 +225,13 @@ TEST_F(ServerProcessTest, VehicleFileChoice) {
   };
   const Case cases[] = {
       {{"--config-dir", config.path()},
-       "Error: parse vehicle YAML " + config.vehicle_path("tarnvel") + "\n\nCaused by:\n"
-       "    end of sequence flow not found at line 2 column 1\n"},
+       "Error: parse vehicle YAML " + config.vehicle_path("tarnvel") +
+           "\n\nCaused by:\n"
+           "    end of sequence flow not found at line 2 column 1\n"},
       {{"--config-dir", config.path(), "--vehicle", "absent"},
-       "Error: read vehicle YAML " + config.vehicle_path("absent") + "\n\nCaused by:\n"
-       "    No such file or directory (errno 2)\n"},
+       "Error: read vehicle YAML " + config.vehicle_path("absent") +
+           "\n\nCaused by:\n"
+           "    No such file or directory (errno 2)\n"},
       {{"--config-dir", config.path(), "--vehicle", "sprinter"}, ""},
       {{"--config-dir", config.path() + "/nowhere"}, ""},
   };
@@ -252,15 +254,18 @@ TEST_F(ServerProcessTest, DataThatCannotBeLoadedStopsTheStart) {
   const std::string absent = (directory() / "absent.graph").string();
   const ProcessResult missing_graph = run_process(server({"--graph", absent, "--overlay", overlay_path()}));
   EXPECT_EQ(missing_graph.exit_status, 1);
-  EXPECT_EQ(missing_graph.standard_error, "Error: open global graph " + absent + "\n\nCaused by:\n    Failed to open graph file: " +
-                                              absent + "\n    No such file or directory (errno 2)\n");
+  EXPECT_EQ(missing_graph.standard_error, "Error: open global graph " + absent +
+                                              "\n\nCaused by:\n    Failed to open graph file: " + absent +
+                                              "\n    No such file or directory (errno 2)\n");
   EXPECT_EQ(missing_graph.standard_output.find("listening on"), std::string::npos);
 
   // The graph file in the overlay's place: not an overlay.
-  const ProcessResult wrong_overlay = run_process(server({"--graph", graph_path(), "--overlay", graph_path()}));
+  const ProcessResult wrong_overlay =
+      run_process(server({"--graph", graph_path(), "--overlay", graph_path()}));
   EXPECT_EQ(wrong_overlay.exit_status, 1);
-  EXPECT_EQ(wrong_overlay.standard_error, "Error: open spine overlay " + graph_path() +
-                                              "\n\nCaused by:\n    spine overlay: bad magic (expected SPIN)\n");
+  EXPECT_EQ(wrong_overlay.standard_error,
+            "Error: open spine overlay " + graph_path() +
+                "\n\nCaused by:\n    spine overlay: bad magic (expected SPIN)\n");
 }
 
 TEST_F(ServerProcessTest, ServesRoadSegmentsOfItsGraph) {

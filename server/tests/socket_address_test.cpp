@@ -30,10 +30,10 @@ TEST(SocketAddressTest, ParsesNumericAddressesIntoTheirUsualTextForm) {
 }
 
 TEST(SocketAddressTest, RejectsEverythingElse) {
-  for (const char* text : {"", "localhost:50052", "example.org:1", "127.0.0.1", "127.0.0.1:",
-                           "127.0.0.1:65536", "127.0.0.1:-1", "127.0.0.1:80x", "1.2.3:80",
-                           "256.0.0.1:80", "::1:80", "[::1]", "[::1]80", "[::1:80", "[127.0.0.1]:80",
-                           "[::]:", " 127.0.0.1:80", "127.0.0.1:80 "}) {
+  for (const char* text :
+       {"", "localhost:50052", "example.org:1", "127.0.0.1", "127.0.0.1:", "127.0.0.1:65536", "127.0.0.1:-1",
+        "127.0.0.1:80x", "1.2.3:80", "256.0.0.1:80", "::1:80", "[::1]", "[::1]80", "[::1:80",
+        "[127.0.0.1]:80", "[::]:", " 127.0.0.1:80", "127.0.0.1:80 "}) {
     auto address = parse_socket_address(text);
     ASSERT_FALSE(address.ok()) << '"' << text << '"';
     EXPECT_EQ(common::to_string(address.error()), "invalid socket address syntax");

@@ -31,7 +31,8 @@ std::uint64_t avoided_toll_mask(const tarnvel_routing::TollAvoidance& avoidance)
 }
 
 const tarnvel_routing::TollAvoidance& toll_avoidance_of(const RoutingProfile& profile) {
-  return std::visit([](const auto& p) -> const tarnvel_routing::TollAvoidance& { return p.toll_avoidance; }, profile);
+  return std::visit([](const auto& p) -> const tarnvel_routing::TollAvoidance& { return p.toll_avoidance; },
+                    profile);
 }
 
 double heuristic_scale(const RoutingProfile& profile) {
@@ -53,7 +54,8 @@ struct LaterEstimate {
 
 }  // namespace
 
-double candidate_routing_cost(const RoutingProfile& profile, const SpineOverlay& overlay, std::uint32_t index) {
+double candidate_routing_cost(const RoutingProfile& profile, const SpineOverlay& overlay,
+                              std::uint32_t index) {
   const std::optional<Candidate> candidate = overlay.candidate(index);
   if (!candidate) {
     return kBlocked;
@@ -69,7 +71,8 @@ double candidate_routing_cost(const RoutingProfile& profile, const SpineOverlay&
   return static_cast<double>(candidate->ev_cost);
 }
 
-std::optional<MacroPath> macro_dijkstra(const SpineOverlay& overlay, const tarnvel_routing::MappedGraph& /*graph*/,
+std::optional<MacroPath> macro_dijkstra(const SpineOverlay& overlay,
+                                        const tarnvel_routing::MappedGraph& /*graph*/,
                                         const RoutingProfile& profile, std::uint32_t start_cluster,
                                         std::uint32_t end_cluster) {
   if (start_cluster == end_cluster) {

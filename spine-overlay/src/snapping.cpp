@@ -14,7 +14,9 @@ constexpr std::array<double, 4> kSkeletonRadiiM = {5000.0, 15000.0, 50000.0, 150
 // Nodes that belong to a cluster of the overlay.
 struct SkeletonNode {
   const SpineOverlay& overlay;
-  bool operator()(tarnvel_routing::NodeIndex v) const noexcept { return overlay.cluster_of_node(v).has_value(); }
+  bool operator()(tarnvel_routing::NodeIndex v) const noexcept {
+    return overlay.cluster_of_node(v).has_value();
+  }
 };
 
 template <typename Test>
@@ -29,7 +31,8 @@ std::optional<std::uint32_t> nearest(const MappedGraph& graph, const Test& test,
 
 }  // namespace
 
-std::optional<std::uint32_t> snap_global_routable(const MappedGraph& graph, double lat, double lon, double radius_m) {
+std::optional<std::uint32_t> snap_global_routable(const MappedGraph& graph, double lat, double lon,
+                                                  double radius_m) {
   return nearest(graph, tarnvel_routing::RoutableNode{graph}, lat, lon, radius_m);
 }
 

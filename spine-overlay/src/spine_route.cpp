@@ -40,8 +40,8 @@ common::Result<Piece> search(const MappedGraph& graph, const RoutingProfile& pro
 // Joins the route's end at `node` to the skeleton: directly when the node
 // is a cluster member, else by a search to or from the nearest member.
 common::Result<SpineEnd> spine_end_for(const MappedGraph& graph, const SpineOverlay& overlay,
-                                       const RoutingProfile& profile, std::uint32_t node, std::uint64_t max_steps,
-                                       bool at_start) {
+                                       const RoutingProfile& profile, std::uint32_t node,
+                                       std::uint64_t max_steps, bool at_start) {
   if (overlay.cluster_of_node(node)) {
     return SpineEnd{node, std::nullopt};
   }
@@ -60,8 +60,8 @@ common::Result<SpineEnd> spine_end_for(const MappedGraph& graph, const SpineOver
 
 // The stretch between the two spine ends, over the overlay.
 common::Result<Piece> middle_piece(const MappedGraph& graph, const SpineOverlay& overlay,
-                                   const RoutingProfile& profile, std::uint32_t spine_start, std::uint32_t spine_end,
-                                   std::uint64_t max_steps) {
+                                   const RoutingProfile& profile, std::uint32_t spine_start,
+                                   std::uint32_t spine_end, std::uint64_t max_steps) {
   const auto start_cluster = overlay.cluster_of_node(spine_start);
   if (!start_cluster) {
     return common::Error("spine_start not on skeleton (internal bug)");
@@ -105,7 +105,8 @@ common::Result<SpineRoute> try_spine_global_route(const MappedGraph& graph, cons
   }
 
   SpineRoute route;
-  for (const Piece* piece : {first->leg ? &*first->leg : nullptr, &*middle, last->leg ? &*last->leg : nullptr}) {
+  for (const Piece* piece :
+       {first->leg ? &*first->leg : nullptr, &*middle, last->leg ? &*last->leg : nullptr}) {
     if (piece != nullptr) {
       concat_u32(route.path, piece->nodes);
       route.cost += piece->cost;

@@ -30,8 +30,9 @@ std::optional<std::int64_t> approach_after(const MappedGraph& graph, const std::
 }
 
 // Runs one leg and adds it to the piece; remembers it as the previous leg.
-common::Status add_leg(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t from, std::uint32_t to,
-                       std::uint64_t max_steps, StitchedPiece& piece, std::optional<Leg>& previous) {
+common::Status add_leg(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t from,
+                       std::uint32_t to, std::uint64_t max_steps, StitchedPiece& piece,
+                       std::optional<Leg>& previous) {
   auto leg = route_leg(graph, profile, from, to, max_steps, approach_after(graph, previous));
   if (!leg.ok()) {
     return std::move(leg).error();
@@ -43,7 +44,9 @@ common::Status add_leg(const MappedGraph& graph, const RoutingProfile& profile, 
 
 }  // namespace
 
-common::Error route_err(const tarnvel_routing::RouteFindError& error) { return common::Error(error.message()); }
+common::Error route_err(const tarnvel_routing::RouteFindError& error) {
+  return common::Error(error.message());
+}
 
 std::vector<std::int64_t> osm_ids_of(const MappedGraph& graph, const std::vector<std::uint32_t>& nodes) {
   std::vector<std::int64_t> ids;
@@ -55,7 +58,8 @@ std::vector<std::int64_t> osm_ids_of(const MappedGraph& graph, const std::vector
 }
 
 common::Result<Leg> route_leg(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t from,
-                              std::uint32_t to, std::uint64_t max_steps, std::optional<std::int64_t> approach) {
+                              std::uint32_t to, std::uint64_t max_steps,
+                              std::optional<std::int64_t> approach) {
   auto found = tarnvel_routing::find_route_with_approach(graph, from, to, profile, max_steps, approach);
   if (const auto* error = std::get_if<tarnvel_routing::RouteFindError>(&found)) {
     return route_err(*error);
@@ -72,7 +76,8 @@ common::Result<Leg> route_leg(const MappedGraph& graph, const RoutingProfile& pr
 
 common::Result<StitchedPiece> stitch_spine_route(const MappedGraph& graph, const SpineOverlay& overlay,
                                                  const RoutingProfile& profile, std::uint32_t spine_start,
-                                                 std::uint32_t spine_end, const std::vector<std::uint32_t>& cluster_path,
+                                                 std::uint32_t spine_end,
+                                                 const std::vector<std::uint32_t>& cluster_path,
                                                  const std::vector<std::uint32_t>& candidate_path,
                                                  std::uint64_t max_steps) {
   if (cluster_path.empty()) {

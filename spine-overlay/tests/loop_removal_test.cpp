@@ -15,12 +15,12 @@ TEST(LoopRemovalTest, CutsLoopsOfThreeOrMorePositions) {
   };
   const Case cases[] = {
       {{1, 2, 3}, {1, 2, 3}},
-      {{1, 2, 1, 3}, {1, 2, 1, 3}},             // a there-and-back is kept
+      {{1, 2, 1, 3}, {1, 2, 1, 3}},  // a there-and-back is kept
       {{1, 2, 3, 4, 2, 5}, {1, 2, 5}},
       {{1, 2, 3, 1}, {1}},
       {{9, 1, 2, 3, 1, 4, 5, 6, 4, 7}, {9, 1, 4, 7}},  // two loops, cut one after the other
       {{1, 2, 1, 2, 3, 4, 5, 2, 6}, {1, 2, 1, 2, 6}},  // the last sighting counts: 2 at 3, then at 7
-      {{5, 6, 7, 8, 6, 9, 5}, {5}},               // after the first cut, 5 repeats 3 apart
+      {{5, 6, 7, 8, 6, 9, 5}, {5}},                    // after the first cut, 5 repeats 3 apart
   };
   for (const Case& c : cases) {
     std::vector<std::uint32_t> path = c.path;
@@ -59,8 +59,9 @@ TEST_F(LoopRemovalSwitchTest, RunsUnlessSetToSomethingOtherThanZero) {
   for (const char* value : {"1", "", "yes"}) {
     ::setenv("ORVEX_DISABLE_LOOP_REMOVAL", value, 1);
     path = {1, 2, 3, 4, 2, 5};
-    EXPECT_EQ(run(path), "[spine-overlay] stitch::remove_path_loops SKIPPED via ORVEX_DISABLE_LOOP_REMOVAL (6 nodes "
-                         "preserved)\n")
+    EXPECT_EQ(run(path),
+              "[spine-overlay] stitch::remove_path_loops SKIPPED via ORVEX_DISABLE_LOOP_REMOVAL (6 nodes "
+              "preserved)\n")
         << '"' << value << '"';
     EXPECT_EQ(path.size(), 6u);
   }

@@ -98,7 +98,8 @@ TEST(PathMetricsTest, LengthAndEnergyWalkTheFirstMatchingEdge) {
   const double expected = static_cast<double>(ev.compute_energy_inline(first)) +
                           static_cast<double>(ev.compute_energy_inline(second));
   EXPECT_DOUBLE_EQ(leg_energy(graph, std::vector<NodeIndex>{a, b, c}, RoutingProfile(ev)), expected);
-  EXPECT_EQ(leg_energy(graph, std::vector<NodeIndex>{a, b, c}, CarProfile::with_builtin_tables("car", true)), 0.0);
+  EXPECT_EQ(leg_energy(graph, std::vector<NodeIndex>{a, b, c}, CarProfile::with_builtin_tables("car", true)),
+            0.0);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
 #include "tarnvel_routing/router.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace spine_overlay {
 namespace {
@@ -144,7 +144,8 @@ TEST(SpineRouteTest, SameClusterIsOneSearch) {
 
 TEST(SpineRouteTest, Failures) {
   const Corridor empty = corridor(/*with_clusters=*/false);
-  auto no_skeleton = try_spine_global_route(empty.graph, empty.overlay, kShortest, empty.node("s"), empty.node("t"), 100);
+  auto no_skeleton =
+      try_spine_global_route(empty.graph, empty.overlay, kShortest, empty.node("s"), empty.node("t"), 100);
   ASSERT_FALSE(no_skeleton.ok());
   EXPECT_EQ(common::to_string(no_skeleton.error()), "no skeleton node near start (searched up to 150 km)");
 
@@ -192,8 +193,8 @@ TEST(SnappingTest, ChargerLadderAndLocalNodes) {
     std::optional<std::string> found;
   };
   const Case cases[] = {
-      {47.0, 400.0, "a"},                   // 150, 300, then 400 m
-      {47.0, 340.0, std::nullopt},          // the ramp nodes are not local
+      {47.0, 400.0, "a"},           // 150, 300, then 400 m
+      {47.0, 340.0, std::nullopt},  // the ramp nodes are not local
       {47.0, 8000.0, "a"},
       {47.0 + 13000 * metre, 5000.0, std::nullopt},
       {47.0 + 13000 * metre, 8000.0, "y"},  // found by the extra step beyond 5000 m

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
 #include "spine_overlay/path_metrics.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace spine_overlay {
 namespace {
@@ -57,7 +57,8 @@ a---b---c---d---e---f
 
 TEST(StitchTest, FiveLegsJoinedAndMeasured) {
   const Fixture f = make_fixture();
-  auto piece = stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("f"), {0, 1, 2}, {0, 1}, 1000);
+  auto piece =
+      stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("f"), {0, 1, 2}, {0, 1}, 1000);
   ASSERT_TRUE(piece.ok()) << common::to_string(piece.error());
   // The leg b → c arrives at b from a, where a→b→c is forbidden: it takes
   // the detour over x.
@@ -94,8 +95,8 @@ TEST(StitchTest, Errors) {
       {{0, 1, 2}, {0, 1}, 1, tarnvel_routing::RouteFindError::step_budget(1).message()},
   };
   for (const Case& c : cases) {
-    auto piece = stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("f"), c.clusters, c.candidates,
-                                    c.max_steps);
+    auto piece = stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("f"), c.clusters,
+                                    c.candidates, c.max_steps);
     ASSERT_FALSE(piece.ok());
     EXPECT_EQ(common::to_string(piece.error()), c.error);
   }

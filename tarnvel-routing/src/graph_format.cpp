@@ -11,13 +11,18 @@ bool has_magic(std::span<const std::byte> bytes, std::string_view magic) noexcep
   if (bytes.size() < magic.size()) {
     return false;
   }
-  return std::equal(magic.begin(), magic.end(), bytes.begin(),
-                    [](char expected, std::byte actual) { return static_cast<std::byte>(expected) == actual; });
+  return std::equal(magic.begin(), magic.end(), bytes.begin(), [](char expected, std::byte actual) {
+    return static_cast<std::byte>(expected) == actual;
+  });
 }
 
 GraphHeader decode_header(std::span<const std::byte, kHeaderSize> bytes) noexcept {
-  const auto u32 = [&](std::uint64_t offset) { return common::load_le<std::uint32_t>(bytes.data() + offset); };
-  const auto u64 = [&](std::uint64_t offset) { return common::load_le<std::uint64_t>(bytes.data() + offset); };
+  const auto u32 = [&](std::uint64_t offset) {
+    return common::load_le<std::uint32_t>(bytes.data() + offset);
+  };
+  const auto u64 = [&](std::uint64_t offset) {
+    return common::load_le<std::uint64_t>(bytes.data() + offset);
+  };
   const auto f32 = [&](std::uint64_t offset) { return common::load_le<float>(bytes.data() + offset); };
   GraphHeader decoded;
   for (std::size_t i = 0; i < decoded.magic.size(); ++i) {

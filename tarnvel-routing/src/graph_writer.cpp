@@ -146,7 +146,8 @@ common::Status GraphSerializer::check_additions() const {
   for (std::size_t e = 0; e < writer_.edges_.size(); ++e) {
     const WriterEdge& edge = writer_.edges_[e];
     if (edge.from >= nodes || edge.to >= nodes) {
-      return common::Error(fmt::format("edge {} joins {} → {}, but there are {} nodes", e, edge.from, edge.to, nodes));
+      return common::Error(
+          fmt::format("edge {} joins {} → {}, but there are {} nodes", e, edge.from, edge.to, nodes));
     }
     if (!std::isfinite(edge.length_m) || edge.length_m < 0.0f) {
       return common::Error(fmt::format("edge {} has length {} m", e, edge.length_m));
@@ -169,18 +170,19 @@ common::Status GraphSerializer::lay_out_grid() {
     grid_ = GridGeometry{size, 0.0f, 0.0f, 1, 1};
     return {};
   }
-  const auto [lowest_lat, highest_lat] =
-      std::minmax_element(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.lat < b.lat; });
-  const auto [lowest_lon, highest_lon] =
-      std::minmax_element(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.lon < b.lon; });
+  const auto [lowest_lat, highest_lat] = std::minmax_element(
+      nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.lat < b.lat; });
+  const auto [lowest_lon, highest_lon] = std::minmax_element(
+      nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.lon < b.lon; });
   // The grid reaches as far as the cells of the highest latitude and longitude.
   const GridGeometry unbounded{size, lowest_lat->lat, lowest_lon->lon, UINT32_MAX, UINT32_MAX};
   const auto far_corner = grid_cell_of(unbounded, highest_lat->lat, highest_lon->lon);
   if (!far_corner) {
     return common::Error(fmt::format("the nodes span more than {} cells of {} degrees", UINT32_MAX, size));
   }
-  grid_ = GridGeometry{size, lowest_lat->lat, lowest_lon->lon, static_cast<std::uint32_t>(far_corner->row + 1),
-                       static_cast<std::uint32_t>(far_corner->col + 1)};
+  grid_ =
+      GridGeometry{size, lowest_lat->lat, lowest_lon->lon, static_cast<std::uint32_t>(far_corner->row + 1),
+                   static_cast<std::uint32_t>(far_corner->col + 1)};
   return {};
 }
 
@@ -195,7 +197,8 @@ common::Status GraphSerializer::assign_cells() {
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const auto cell = grid_cell_of(grid_, nodes[n].lat, nodes[n].lon);
     if (!cell) {
-      return common::Error(fmt::format("node {} at ({}, {}) lies outside the grid", n, nodes[n].lat, nodes[n].lon));
+      return common::Error(
+          fmt::format("node {} at ({}, {}) lies outside the grid", n, nodes[n].lat, nodes[n].lon));
     }
     cell_of_node[n] = static_cast<std::uint32_t>(grid_cell_index(grid_, *cell));
     ++cell_offsets_[cell_of_node[n] + std::size_t{1}];
@@ -220,10 +223,12 @@ common::Status GraphSerializer::collect_long_lengths() {
     if (fits_short_length(length)) {
       continue;
     }
-    auto [slot, added] = index_of_length.try_emplace(length, static_cast<std::uint16_t>(long_lengths_.size()));
+    auto [slot, added] =
+        index_of_length.try_emplace(length, static_cast<std::uint16_t>(long_lengths_.size()));
     if (added) {
       if (long_lengths_.size() == kMaxLongLengths) {
-        return common::Error(fmt::format("more than {} distinct edge lengths above 6553.5 m", kMaxLongLengths));
+        return common::Error(
+            fmt::format("more than {} distinct edge lengths above 6553.5 m", kMaxLongLengths));
       }
       long_lengths_.push_back(length);
     }
@@ -269,7 +274,8 @@ void GraphSerializer::lay_out_sections() {
     return start;
   };
   const auto pool_size = [&](LabelPool pool) {
-    std::uint64_t size = format::kStringPoolHeadSize + 4 * (writer_.pools_[static_cast<int>(pool)].labels.size() + 1);
+    std::uint64_t size =
+        format::kStringPoolHeadSize + 4 * (writer_.pools_[static_cast<int>(pool)].labels.size() + 1);
     for (const std::string& label : writer_.pools_[static_cast<int>(pool)].labels) {
       size += label.size();
     }
@@ -279,22 +285,22 @@ void GraphSerializer::lay_out_sections() {
     header.restriction_pair_count = static_cast<std::uint32_t>(writer_.pairs_.size());
     header.restriction_triple_count = static_cast<std::uint32_t>(writer_.triples_.size());
   }
-  layout_.restriction_payload =
-      place(sections.restriction_payload, format::kTurnRestrictionsSince,
-            8 + format::kRestrictionPairSize * writer_.pairs_.size() +
-                format::kRestrictionTripleSize * writer_.triples_.size());
+  layout_.restriction_payload = place(sections.restriction_payload, format::kTurnRestrictionsSince,
+                                      8 + format::kRestrictionPairSize * writer_.pairs_.size() +
+                                          format::kRestrictionTripleSize * writer_.triples_.size());
   layout_.reverse_adjacency = place(sections.reverse_adjacency, format::kReverseAdjacencySince,
                                     format::reverse_adjacency_section_size(nodes, header.edge_count));
   const bool after_reverse = layout_.reverse_adjacency != 0;
   layout_.main_component = place(after_reverse && sections.main_component, format::kMainComponentSince,
                                  format::kMainComponentHeadSize + format::main_component_byte_count(nodes));
-  layout_.ref_pool = place(after_reverse && sections.ref_pool, format::kRefPoolSince, pool_size(LabelPool::road_ref));
+  layout_.ref_pool =
+      place(after_reverse && sections.ref_pool, format::kRefPoolSince, pool_size(LabelPool::road_ref));
   layout_.name_pool =
       place(after_reverse && sections.name_pool, format::kLabelPoolsSince, pool_size(LabelPool::street_name));
   layout_.destination_pool = place(after_reverse && sections.destination_pool, format::kLabelPoolsSince,
                                    pool_size(LabelPool::destination));
-  layout_.exit_pool =
-      place(after_reverse && sections.exit_pool, format::kLabelPoolsSince, pool_size(LabelPool::junction_exit));
+  layout_.exit_pool = place(after_reverse && sections.exit_pool, format::kLabelPoolsSince,
+                            pool_size(LabelPool::junction_exit));
   header.restriction_payload_offset = layout_.restriction_payload;
   header.reverse_adjacency_offset = layout_.reverse_adjacency;
   layout_.file_size = position;
@@ -368,8 +374,9 @@ void GraphSerializer::write_edges(Output& out) const {
     const auto flag = [](bool set, std::uint8_t bit) { return set ? bit : std::uint8_t{0}; };
     const auto flags = static_cast<std::uint8_t>(
         flag(edge.toll, format::edge::kToll) | flag(edge.flag_bit1, format::edge::kFlagBit1) |
-        flag(edge.flag_bit2, format::edge::kFlagBit2) | flag(edge.has_elevation, format::edge::kHasElevation) |
-        flag(is_long, format::edge::kLongLength) | (edge.access & 0x7u) << format::edge::kAccessShift);
+        flag(edge.flag_bit2, format::edge::kFlagBit2) |
+        flag(edge.has_elevation, format::edge::kHasElevation) | flag(is_long, format::edge::kLongLength) |
+        (edge.access & 0x7u) << format::edge::kAccessShift);
     out.put(edge.to);
     out.put(is_long ? long_length_index_[e] : to_decimetres(edge.length_m));
     out.put(edge.road_class);
@@ -447,8 +454,9 @@ NodeIndex GraphWriter::add_node(const WriterNode& node) {
 
 EdgeIndex GraphWriter::add_edge(const WriterEdge& edge) {
   if (!edges_.empty() && edge.from < edges_.back().from && !first_mistake_) {
-    first_mistake_ = fmt::format("edge {} from node {} follows an edge from node {}; edges must be added by tail",
-                                 edges_.size(), edge.from, edges_.back().from);
+    first_mistake_ =
+        fmt::format("edge {} from node {} follows an edge from node {}; edges must be added by tail",
+                    edges_.size(), edge.from, edges_.back().from);
   }
   if (edges_.size() == kNoIndex && !first_mistake_) {
     first_mistake_ = "more edges than edge indices";

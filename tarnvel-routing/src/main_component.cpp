@@ -11,7 +11,9 @@
 namespace tarnvel_routing {
 
 MainComponent::MainComponent(MainComponent&& other) noexcept
-    : mapped_(other.mapped_), owned_bits_(std::move(other.owned_bits_)), bits_(std::exchange(other.bits_, {})) {}
+    : mapped_(other.mapped_),
+      owned_bits_(std::move(other.owned_bits_)),
+      bits_(std::exchange(other.bits_, {})) {}
 
 MainComponent& MainComponent::operator=(MainComponent&& other) noexcept {
   if (this != &other) {
@@ -79,20 +81,23 @@ std::uint32_t MainComponent::member_count(std::uint32_t node_count) const noexce
   return count;
 }
 
-std::uint64_t main_component_section_position(std::uint64_t reverse_adjacency_offset, std::uint32_t node_count,
-                                              std::uint32_t edge_count) noexcept {
+std::uint64_t main_component_section_position(std::uint64_t reverse_adjacency_offset,
+                                              std::uint32_t node_count, std::uint32_t edge_count) noexcept {
   return saturating_add(reverse_adjacency_offset,
                         graph_format::reverse_adjacency_section_size(node_count, edge_count));
 }
 
-bool main_component_head_is_valid(const ByteView& file, std::uint64_t position, std::uint32_t node_count) noexcept {
+bool main_component_head_is_valid(const ByteView& file, std::uint64_t position,
+                                  std::uint32_t node_count) noexcept {
   const auto head = file.slice(position, graph_format::kMainComponentHeadSize);
   return head && graph_format::has_magic(*head, graph_format::kMainComponentMagic) &&
          file.read_unchecked<std::uint32_t>(position + 4) == node_count &&
-         file.read_unchecked<std::uint32_t>(position + 8) == graph_format::main_component_byte_count(node_count);
+         file.read_unchecked<std::uint32_t>(position + 8) ==
+             graph_format::main_component_byte_count(node_count);
 }
 
-std::optional<std::span<const std::byte>> mccm_bitset_base_if_valid(const ByteView& file, std::uint64_t position,
+std::optional<std::span<const std::byte>> mccm_bitset_base_if_valid(const ByteView& file,
+                                                                    std::uint64_t position,
                                                                     std::uint32_t node_count) noexcept {
   if (!main_component_head_is_valid(file, position, node_count)) {
     return std::nullopt;
@@ -110,10 +115,11 @@ MainComponent compute_main_component_from_mmap(const ByteView& file, std::uint64
   const auto run_starts = mapped_run_starts(file, node_count, edge_count, node_record_size);
   ComponentSearch found =
       main_component_of(run_starts, MappedTargets{file, edges_start, edge_record_size}, reverse);
-  const double elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const double elapsed_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const double percent = node_count == 0 ? 0.0 : static_cast<double>(found.members) / node_count * 100.0;
-  graph_log().info("Main SCC: {} nodes ({:.1f}%), fwd-reach={}, bwd-reach={}, computed in {:.1f}ms", found.members,
-                   percent, found.forward_reach, found.backward_reach, elapsed_ms);
+  graph_log().info("Main SCC: {} nodes ({:.1f}%), fwd-reach={}, bwd-reach={}, computed in {:.1f}ms",
+                   found.members, percent, found.forward_reach, found.backward_reach, elapsed_ms);
   return MainComponent::owned(std::move(found.bits));
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 namespace format = graph_format;
 
-std::span<const std::byte> bytes_of(const std::variant<common::FileMapping, std::vector<std::byte>>& storage) {
+std::span<const std::byte> bytes_of(
+    const std::variant<common::FileMapping, std::vector<std::byte>>& storage) {
   if (const auto* mapping = std::get_if<common::FileMapping>(&storage)) {
     return mapping->bytes();
   }
@@ -66,7 +67,8 @@ common::Result<MappedGraph> MappedGraph::open_storage(Storage storage, std::stri
   if (file.size() < format::kHeaderSize) {
     return common::Error(fmt::format("Graph file too small for header ({} bytes)", file.size()));
   }
-  const format::GraphHeader header = format::decode_header(file.slice(0, format::kHeaderSize)->first<format::kHeaderSize>());
+  const format::GraphHeader header =
+      format::decode_header(file.slice(0, format::kHeaderSize)->first<format::kHeaderSize>());
   const format::BaseLayout layout = format::base_layout(header);
   if (auto error = check_header(file, header, layout)) {
     return std::move(*error);
@@ -82,10 +84,11 @@ common::Result<MappedGraph> MappedGraph::open_storage(Storage storage, std::stri
   if (header.version >= format::kTurnRestrictionsSince) {
     graph.restrictions_ = load_turn_restrictions(file, header, layout.end, name);
   }
-  graph_log().info("Opened graph: {} nodes, {} edges, {}x{} grid, {} restriction pairs, {} OSM triples, {:.1f} MB",
-                   header.node_count, header.edge_count, header.grid_rows, header.grid_cols,
-                   graph.restrictions_.pairs.size(), graph.restrictions_.triples.size(),
-                   static_cast<double>(file.size()) / 1048576.0);
+  graph_log().info(
+      "Opened graph: {} nodes, {} edges, {}x{} grid, {} restriction pairs, {} OSM triples, {:.1f} MB",
+      header.node_count, header.edge_count, header.grid_rows, header.grid_cols,
+      graph.restrictions_.pairs.size(), graph.restrictions_.triples.size(),
+      static_cast<double>(file.size()) / 1048576.0);
   graph.attach_reverse_adjacency(header);
   graph.attach_main_component(header, name);
   graph.attach_string_pools(header);
@@ -100,7 +103,8 @@ void MappedGraph::attach_reverse_adjacency(const format::GraphHeader& header) {
       graph_log().info("Reverse CSR: mmap-backed at offset {} (zero-copy, {} edges)", offset, edge_count_);
       return;
     }
-    graph_log().warn("V4+ graph: embedded reverse CSR at offset {} invalid; rebuilding from forward CSR", offset);
+    graph_log().warn("V4+ graph: embedded reverse CSR at offset {} invalid; rebuilding from forward CSR",
+                     offset);
   }
   graph_log().info("Building reverse adjacency ({} edges)...", edge_count_);
   const auto started = std::chrono::steady_clock::now();
@@ -122,10 +126,12 @@ void MappedGraph::attach_main_component(const format::GraphHeader& header, std::
                        position + format::kMainComponentHeadSize, members, percent_of(members, node_count_));
       return;
     }
-    graph_log().warn("V5 graph {}: embedded main SCC at offset {} invalid; computing at open", name, position);
+    graph_log().warn("V5 graph {}: embedded main SCC at offset {} invalid; computing at open", name,
+                     position);
   }
-  main_component_ = compute_main_component_from_mmap(file_, layout_.edges, node_count_, edge_count_,
-                                                     layout_.node_record_size, layout_.edge_record_size, reverse_);
+  main_component_ =
+      compute_main_component_from_mmap(file_, layout_.edges, node_count_, edge_count_,
+                                       layout_.node_record_size, layout_.edge_record_size, reverse_);
 }
 
 void MappedGraph::attach_string_pools(const format::GraphHeader& header) {
@@ -137,8 +143,8 @@ void MappedGraph::attach_string_pools(const format::GraphHeader& header) {
   if (!main_component_head_is_valid(file_, bitset, node_count_)) {
     return;
   }
-  const std::uint64_t ref_position = bitset + format::kMainComponentHeadSize +
-                                     format::main_component_byte_count(node_count_);
+  const std::uint64_t ref_position =
+      bitset + format::kMainComponentHeadSize + format::main_component_byte_count(node_count_);
   const auto ref_pool = find_string_pool(file_, ref_position, format::kRefPoolMagic);
   if (!ref_pool) {
     return;

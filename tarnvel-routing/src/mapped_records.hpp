@@ -14,10 +14,11 @@ namespace tarnvel_routing {
 // (see monotone_run_starts). The caller has checked that the records lie
 // in the file.
 inline std::vector<std::uint32_t> mapped_run_starts(const ByteView& file, std::uint32_t node_count,
-                                                    std::uint32_t edge_count, std::uint32_t node_record_size) {
+                                                    std::uint32_t edge_count,
+                                                    std::uint32_t node_record_size) {
   return monotone_run_starts(node_count, edge_count, [&](NodeIndex n) {
-    return file.read_unchecked<std::uint32_t>(graph_format::kHeaderSize + std::uint64_t{n} * node_record_size +
-                                              graph_format::node::kFirstEdge);
+    return file.read_unchecked<std::uint32_t>(
+        graph_format::kHeaderSize + std::uint64_t{n} * node_record_size + graph_format::node::kFirstEdge);
   });
 }
 

@@ -35,20 +35,20 @@ float fastest_speed_kmh(const ClassTable& table) {
 }  // namespace
 
 const ClassTable& builtin_speed_table() {
-  static const ClassTable table{
-      {"motorway", 120.0f},     {"motorway_link", 80.0f}, {"trunk", 100.0f},      {"trunk_link", 60.0f},
-      {"primary", 80.0f},       {"primary_link", 50.0f},  {"secondary", 70.0f},   {"secondary_link", 40.0f},
-      {"tertiary", 60.0f},      {"tertiary_link", 30.0f}, {"unclassified", 40.0f}, {"residential", 30.0f},
-      {"service", 20.0f},       {"living_street", 10.0f}};
+  static const ClassTable table{{"motorway", 120.0f},     {"motorway_link", 80.0f},  {"trunk", 100.0f},
+                                {"trunk_link", 60.0f},    {"primary", 80.0f},        {"primary_link", 50.0f},
+                                {"secondary", 70.0f},     {"secondary_link", 40.0f}, {"tertiary", 60.0f},
+                                {"tertiary_link", 30.0f}, {"unclassified", 40.0f},   {"residential", 30.0f},
+                                {"service", 20.0f},       {"living_street", 10.0f}};
   return table;
 }
 
 const ClassTable& builtin_road_class_factors() {
   static const ClassTable table{
-      {"motorway", 1.0f},   {"motorway_link", 1.0f},  {"trunk", 1.0f},        {"trunk_link", 1.0f},
-      {"primary", 1.05f},   {"primary_link", 1.06f},  {"secondary", 1.12f},   {"secondary_link", 1.14f},
-      {"tertiary", 1.22f},  {"tertiary_link", 1.24f}, {"unclassified", 1.15f}, {"road", 1.15f},
-      {"residential", 1.45f}, {"living_street", 1.55f}, {"service", 1.5f},      {"track", 1.6f}};
+      {"motorway", 1.0f},     {"motorway_link", 1.0f},  {"trunk", 1.0f},         {"trunk_link", 1.0f},
+      {"primary", 1.05f},     {"primary_link", 1.06f},  {"secondary", 1.12f},    {"secondary_link", 1.14f},
+      {"tertiary", 1.22f},    {"tertiary_link", 1.24f}, {"unclassified", 1.15f}, {"road", 1.15f},
+      {"residential", 1.45f}, {"living_street", 1.55f}, {"service", 1.5f},       {"track", 1.6f}};
   return table;
 }
 
@@ -85,8 +85,9 @@ EvProfile EvProfile::from_config(const EvConfig& config) {
     profile.road_class_factors[road_class] = std::max(factor, 1.0f);
   }
   profile.top_speed_kmh = fastest_speed_kmh(profile.speed_table);
-  profile.forecast_drive_speed_factor =
-      config.forecast_drive_speed_factor ? std::clamp(*config.forecast_drive_speed_factor, 0.3f, 1.0f) : 0.88f;
+  profile.forecast_drive_speed_factor = config.forecast_drive_speed_factor
+                                            ? std::clamp(*config.forecast_drive_speed_factor, 0.3f, 1.0f)
+                                            : 0.88f;
   profile.forecast_intersection_delay_s =
       config.forecast_intersection_delay_s ? std::max(*config.forecast_intersection_delay_s, 0.0f) : 3.0f;
   profile.forecast_intersection_min_out_degree =
@@ -188,7 +189,8 @@ float CarProfile::compute_cost_inline(const ProfileEdge& edge) const {
   return open_cost(measures_of(edge), class_speed_kmh(edge.highway), class_factor(edge.highway));
 }
 
-float CarProfile::open_cost(const EdgeMeasures& edge, float class_speed_kmh, std::optional<float> class_factor) const {
+float CarProfile::open_cost(const EdgeMeasures& edge, float class_speed_kmh,
+                            std::optional<float> class_factor) const {
   if (shortest) {
     return edge.length_m;
   }
@@ -209,8 +211,6 @@ std::optional<float> CarProfile::class_factor(std::optional<std::string_view> hi
   return found == road_class_factors.end() ? std::nullopt : std::optional<float>(found->second);
 }
 
-double CarProfile::max_speed_ms() const {
-  return static_cast<double>(fastest_speed_kmh(speed_table)) / 3.6;
-}
+double CarProfile::max_speed_ms() const { return static_cast<double>(fastest_speed_kmh(speed_table)) / 3.6; }
 
 }  // namespace tarnvel_routing

@@ -24,7 +24,8 @@ ReverseCsr& ReverseCsr::operator=(ReverseCsr&& other) noexcept {
   return *this;
 }
 
-ReverseCsr ReverseCsr::mapped(std::span<const std::byte> offsets, std::span<const std::byte> entries) noexcept {
+ReverseCsr ReverseCsr::mapped(std::span<const std::byte> offsets,
+                              std::span<const std::byte> entries) noexcept {
   ReverseCsr csr;
   csr.mapped_ = true;
   csr.offsets_ = offsets;
@@ -42,14 +43,16 @@ ReverseCsr ReverseCsr::owned(std::vector<std::byte> offsets, std::vector<std::by
 }
 
 std::optional<ReverseCsr> validate_embedded_rcsr(const ByteView& file, std::uint64_t offset,
-                                                 std::uint32_t node_count, std::uint32_t edge_count) noexcept {
+                                                 std::uint32_t node_count,
+                                                 std::uint32_t edge_count) noexcept {
   const auto head = file.slice(offset, graph_format::kReverseAdjacencyHeadSize);
   if (!head || !graph_format::has_magic(*head, graph_format::kReverseAdjacencyMagic) ||
       file.read_unchecked<std::uint32_t>(offset + 4) != node_count ||
       file.read_unchecked<std::uint32_t>(offset + 8) != edge_count) {
     return std::nullopt;
   }
-  const auto section = file.slice(offset, graph_format::reverse_adjacency_section_size(node_count, edge_count));
+  const auto section =
+      file.slice(offset, graph_format::reverse_adjacency_section_size(node_count, edge_count));
   if (!section) {
     return std::nullopt;
   }

@@ -62,7 +62,8 @@ SearchRules::SearchRules(const MappedGraph& graph, const RoutingProfile& profile
 
 std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
   const ProfileEdge attributes = profile_edge(edge);
-  const float cost = std::visit([&attributes](const auto& p) { return p.compute_cost_inline(attributes); }, profile_);
+  const float cost =
+      std::visit([&attributes](const auto& p) { return p.compute_cost_inline(attributes); }, profile_);
   if (cost >= kImpassableCost) {
     return std::nullopt;
   }
@@ -108,8 +109,9 @@ double BearingsFrom::to(std::uint32_t b) const {
   const double phi2 = static_cast<double>(lat_b) * common::kDegToRad;
   const double lambda2 = static_cast<double>(lon_b) * common::kDegToRad;
   const double delta_lambda = lambda2 - lambda1_;
-  const double bearing = std::atan2(std::sin(delta_lambda) * std::cos(phi2),
-                                    cos_phi1_ * std::sin(phi2) - sin_phi1_ * std::cos(phi2) * std::cos(delta_lambda));
+  const double bearing =
+      std::atan2(std::sin(delta_lambda) * std::cos(phi2),
+                 cos_phi1_ * std::sin(phi2) - sin_phi1_ * std::cos(phi2) * std::cos(delta_lambda));
   return std::fmod(bearing * kRadToDeg + 360.0, 360.0);
 }
 

@@ -30,7 +30,8 @@ struct HeuristicTerms {
 // estimate, the restricted-access admission and the turn-back penalty.
 class SearchRules {
  public:
-  SearchRules(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t start, std::uint32_t end);
+  SearchRules(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t start,
+              std::uint32_t end);
 
   const MappedGraph& graph() const noexcept { return graph_; }
 

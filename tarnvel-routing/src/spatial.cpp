@@ -12,7 +12,8 @@ bool LocalNode::operator()(NodeIndex v) const noexcept {
   const EdgeRange out = graph.out_edges(v);
   return !out.empty() && std::none_of(out.begin(), out.end(), [&](EdgeIndex e) {
     const auto highway = graph.edge(e).highway;
-    return highway == "motorway" || highway == "motorway_link" || highway == "trunk" || highway == "trunk_link";
+    return highway == "motorway" || highway == "motorway_link" || highway == "trunk" ||
+           highway == "trunk_link";
   });
 }
 
@@ -87,8 +88,9 @@ std::vector<NodeAtDistance> find_within(const MappedGraph& graph, double lat, do
     collect_cell_within(graph, next->cell, query, radius_m, found);
     expansion.push_neighbours(next->cell, radius_m);
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const NodeAtDistance& a, const NodeAtDistance& b) { return a.distance_m < b.distance_m; });
+  std::stable_sort(found.begin(), found.end(), [](const NodeAtDistance& a, const NodeAtDistance& b) {
+    return a.distance_m < b.distance_m;
+  });
   return found;
 }
 

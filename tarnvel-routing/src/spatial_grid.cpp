@@ -34,7 +34,8 @@ std::optional<GridCell> grid_cell_of(const GridGeometry& grid, double lat, doubl
 }
 
 bool grid_contains(const GridGeometry& grid, GridCell cell) noexcept {
-  return cell.row >= 0 && cell.col >= 0 && cell.row < std::int64_t{grid.rows} && cell.col < std::int64_t{grid.cols};
+  return cell.row >= 0 && cell.col >= 0 && cell.row < std::int64_t{grid.rows} &&
+         cell.col < std::int64_t{grid.cols};
 }
 
 CellBounds cell_bounds(const GridGeometry& grid, GridCell cell) noexcept {

@@ -62,7 +62,7 @@ class StampedHashMap {
   // The slot holding `key`, or the empty slot where it would go.
   std::size_t position_of(const Key& key) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t position = Hash{}(key) & mask;
+    std::size_t position = Hash{}(key)&mask;
     while (slots_[position].stamp == generation_ && !(slots_[position].key == key)) {
       position = (position + 1) & mask;
     }

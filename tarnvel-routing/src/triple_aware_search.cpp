@@ -67,7 +67,8 @@ using Labels = StampedHashMap<State, StateLabel, StateHash>;
 class TripleAwareSearch {
  public:
   TripleAwareSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
-                    std::optional<std::int64_t> approach, Labels& labels, std::vector<QueueEntry>& queue_storage)
+                    std::optional<std::int64_t> approach, Labels& labels,
+                    std::vector<QueueEntry>& queue_storage)
       : rules_(rules),
         graph_(rules.graph()),
         start_(start),

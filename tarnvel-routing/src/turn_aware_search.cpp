@@ -83,7 +83,8 @@ class TurnAwareSearch {
     // state was reached from, kept in its label (on a graph whose first
     // edges ascend, as the format requires, exactly what a binary search
     // over the first edges would find).
-    const std::uint32_t previous = incoming == kNone ? kNone : labels_.get_or(incoming, EdgeLabel{}).pred_node;
+    const std::uint32_t previous =
+        incoming == kNone ? kNone : labels_.get_or(incoming, EdgeLabel{}).pred_node;
     std::optional<TurnBackRule> turn_back;
     if (incoming != kNone) {
       turn_back.emplace(graph_, previous, u);
@@ -102,8 +103,8 @@ class TurnAwareSearch {
       const double turn = turn_back ? turn_back->penalty(v) : 0.0;
       const double candidate = entry.g + static_cast<double>(*cost) + *penalty + turn;
       const bool labelled = labels_.has(edge);
-      const bool accept = labelled ? candidate < labels_.get_or(edge, EdgeLabel{}).cost - 1e-12
-                                   : candidate < kUnreached;
+      const bool accept =
+          labelled ? candidate < labels_.get_or(edge, EdgeLabel{}).cost - 1e-12 : candidate < kUnreached;
       if (accept) {
         labels_.set(edge, EdgeLabel{candidate, u, incoming});
         queue_.push({candidate + rules_.heuristic(v, end_), candidate, v, edge});
@@ -123,8 +124,8 @@ class TurnAwareSearch {
     if (graph_.has_restriction_pair(incoming, edge)) {
       return true;
     }
-    return has_triples_ &&
-           graph_.has_restriction_triple(graph_.node_osm_id(previous), graph_.node_osm_id(u), graph_.node_osm_id(v));
+    return has_triples_ && graph_.has_restriction_triple(graph_.node_osm_id(previous), graph_.node_osm_id(u),
+                                                         graph_.node_osm_id(v));
   }
 
   // Nodes from start to end, walking back from the end state.

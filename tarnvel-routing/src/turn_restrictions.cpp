@@ -18,7 +18,8 @@ std::vector<RestrictionPair> read_pairs(const ByteView& file, std::uint64_t posi
   return pairs;
 }
 
-std::vector<RestrictionTriple> read_triples(const ByteView& file, std::uint64_t position, std::uint32_t count) {
+std::vector<RestrictionTriple> read_triples(const ByteView& file, std::uint64_t position,
+                                            std::uint32_t count) {
   std::vector<RestrictionTriple> triples(count);
   for (RestrictionTriple& triple : triples) {
     triple.from = file.read_unchecked<std::int64_t>(position);
@@ -73,7 +74,8 @@ TurnRestrictions load_turn_restrictions(const ByteView& file, const graph_format
   const std::uint64_t offset = header.restriction_payload_offset;
   if (offset < base_end || offset >= file.size()) {
     graph_log().warn(
-        "V3 graph {}: restriction_payload_offset {} invalid (base_file_end={}, len={}); header lists {} pairs + "
+        "V3 graph {}: restriction_payload_offset {} invalid (base_file_end={}, len={}); header lists {} "
+        "pairs + "
         "{} triples — turn restrictions were NOT loaded (routing behaves like unrestricted)",
         file_name, offset, base_end, file.size(), header.restriction_pair_count,
         header.restriction_triple_count);
@@ -83,7 +85,8 @@ TurnRestrictions load_turn_restrictions(const ByteView& file, const graph_format
   if (loaded.pairs.size() != header.restriction_pair_count ||
       loaded.triples.size() != header.restriction_triple_count) {
     graph_log().warn(
-        "V3 graph {}: restriction payload/header mismatch — loaded {} pairs + {} triples vs header {} + {} (file "
+        "V3 graph {}: restriction payload/header mismatch — loaded {} pairs + {} triples vs header {} + {} "
+        "(file "
         "may be corrupt or from an incompatible writer)",
         file_name, loaded.pairs.size(), loaded.triples.size(), header.restriction_pair_count,
         header.restriction_triple_count);

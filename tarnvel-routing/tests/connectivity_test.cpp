@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "graph_test_support.hpp"
+#include "orvex_testing/test_graph.hpp"
 #include "tarnvel_routing/graph_writer.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {
 
+using test_graph::TestGraph;
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
-using test_graph::TestGraph;
 
 std::vector<InEdge> in_edges_of(const MappedGraph& graph, NodeIndex v) {
   const InEdgeRange range = graph.in_edges(v);
@@ -42,7 +42,8 @@ TEST(ReverseAdjacency, EntriesAreOrderedByTailThenEdge) {
   for (int n = 0; n < 9; ++n) {
     writer.add_node({.lat = 47.0f, .lon = 9.0f + 0.001f * static_cast<float>(n), .osm_id = n});
   }
-  const std::vector<std::pair<NodeIndex, int>> runs = {{0, 3}, {1, 3}, {2, 2}, {3, 2}, {4, 4}, {5, 3}, {6, 3}, {7, 1}};
+  const std::vector<std::pair<NodeIndex, int>> runs = {{0, 3}, {1, 3}, {2, 2}, {3, 2},
+                                                       {4, 4}, {5, 3}, {6, 3}, {7, 1}};
   for (const auto& [tail, count] : runs) {
     for (int i = 0; i < count; ++i) {
       writer.add_edge({.from = tail, .to = tail == 3 || tail == 7 ? 8u : 0u, .length_m = 10.0f});
@@ -67,14 +68,21 @@ struct ComponentCase {
 
 TEST(MainComponent, IsTheStronglyConnectedComponentOfTheBusiestNode) {
   const std::vector<ComponentCase> cases = {
-      {"two-way pair", TestGraph::from_ascii("ab").road("ab"), {0, 1},
+      {"two-way pair",
+       TestGraph::from_ascii("ab").road("ab"),
+       {0, 1},
        "Main SCC: 2 nodes \\(100\\.0%\\), fwd-reach=2, bwd-reach=2, computed in [0-9.]+ms"},
-      {"one-way pair: the seed is the node with the edge", TestGraph::from_ascii("ab").oneway("ab"), {0},
+      {"one-way pair: the seed is the node with the edge",
+       TestGraph::from_ascii("ab").oneway("ab"),
+       {0},
        "Main SCC: 1 nodes \\(50\\.0%\\), fwd-reach=2, bwd-reach=1, computed in [0-9.]+ms"},
-      {"equal out-degrees: the last node is the seed", TestGraph::from_ascii("abc").road("ab").oneway("cb"), {2},
+      {"equal out-degrees: the last node is the seed",
+       TestGraph::from_ascii("abc").road("ab").oneway("cb"),
+       {2},
        "Main SCC: 1 nodes \\(33\\.3%\\), fwd-reach=3, bwd-reach=1, computed in [0-9.]+ms"},
       {"nodes joined one way only stay out",
-       TestGraph::from_ascii("abcde").road("abc").oneway("ca").oneway("da").oneway("ce"), {0, 1, 2},
+       TestGraph::from_ascii("abcde").road("abc").oneway("ca").oneway("da").oneway("ce"),
+       {0, 1, 2},
        "Main SCC: 3 nodes \\(60\\.0%\\), fwd-reach=4, bwd-reach=4, computed in [0-9.]+ms"},
   };
   for (const ComponentCase& c : cases) {

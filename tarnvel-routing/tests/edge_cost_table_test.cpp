@@ -114,8 +114,10 @@ TEST(EdgeCostTableTest, CostsEqualTheProfileBitForBit) {
     for (EdgeIndex e = 0; e < graph.edge_count(); ++e) {
       SCOPED_TRACE("profile " + std::to_string(p) + " edge " + std::to_string(e));
       const ProfileEdge edge = profile_edge(graph.edge(e));
-      const float expected = std::visit([&edge](const auto& profile) { return profile.compute_cost_inline(edge); }, all[p]);
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(table.cost(graph.search_edge(e))), std::bit_cast<std::uint32_t>(expected));
+      const float expected =
+          std::visit([&edge](const auto& profile) { return profile.compute_cost_inline(edge); }, all[p]);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(table.cost(graph.search_edge(e))),
+                std::bit_cast<std::uint32_t>(expected));
     }
   }
 }

@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "graph_test_support.hpp"
+#include "orvex_testing/test_graph.hpp"
 #include "tarnvel_routing/edge_info.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {
 
-using ::testing::ElementsAre;
 using test_graph::EdgeSpec;
 using test_graph::TestGraph;
+using ::testing::ElementsAre;
 namespace format = graph_format;
 
 MappedGraph open_or_die(const GraphImage& image) {
@@ -83,8 +83,9 @@ TEST(GraphAccess, ClassAndCountryCodesOutsideTheirTablesReadAsAbsent) {
     std::optional<std::string_view> highway;
     std::optional<std::string_view> country;
   };
-  const Case cases[] = {{0, "motorway", std::nullopt}, {1, "motorway_link", "AT"}, {13, "living_street", "IE"},
-                        {14, std::nullopt, "IT"},      {46, std::nullopt, "TR"},     {47, std::nullopt, std::nullopt},
+  const Case cases[] = {{0, "motorway", std::nullopt},    {1, "motorway_link", "AT"},
+                        {13, "living_street", "IE"},      {14, std::nullopt, "IT"},
+                        {46, std::nullopt, "TR"},         {47, std::nullopt, std::nullopt},
                         {255, std::nullopt, std::nullopt}};
   GraphImage image = TestGraph::from_ascii("a-b").oneway("ab").build().image;
   for (const Case& c : cases) {
@@ -178,11 +179,8 @@ TEST(GraphAccess, LabelIndicesOutsideThePoolOrInvalidTextGiveNone) {
 
 TEST(GraphAccess, LabelOffsetsAreTakenAsStoredUnlessTheyRunBackwardsOrLeaveTheFile) {
   // Pool data "A1B22": label 1 = bytes 0 … 2, label 2 = bytes 2 … 5.
-  GraphImage image = TestGraph::from_ascii("a-b-c")
-                         .oneway("ab", {.ref = "A1"})
-                         .oneway("bc", {.ref = "B22"})
-                         .build()
-                         .image;
+  GraphImage image =
+      TestGraph::from_ascii("a-b-c").oneway("ab", {.ref = "A1"}).oneway("bc", {.ref = "B22"}).build().image;
   const std::uint64_t offsets = image.layout.ref_pool + 8;
   struct Case {
     std::uint32_t offset1;
@@ -210,7 +208,8 @@ TEST(GraphAccess, JunctionKindsAndExitLabelsOfNodes) {
     const MappedGraph graph = open_or_die(spec.build({.version = version}).image);
     EXPECT_EQ(graph.node_junction_kind(0), version >= 6 ? 8 : 0) << version;
     EXPECT_EQ(graph.node_junction_kind(1), 0) << version;
-    EXPECT_EQ(graph.node_exit_ref_label_utf8(0), version == 7 ? std::optional<std::string_view>("7") : std::nullopt)
+    EXPECT_EQ(graph.node_exit_ref_label_utf8(0),
+              version == 7 ? std::optional<std::string_view>("7") : std::nullopt)
         << version;
     EXPECT_EQ(graph.node_exit_ref_label_utf8(1), std::nullopt) << version;
   }

@@ -13,16 +13,16 @@
 
 #include "graph_test_support.hpp"
 #include "orvex_testing/graph_walk.hpp"
+#include "orvex_testing/test_graph.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/spatial.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {
 
+using test_graph::TestGraph;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using test_graph::TestGraph;
 namespace format = graph_format;
 
 // A ring a–b–c–d with labels, 2 × 2 cells, one node per cell.
@@ -58,9 +58,13 @@ const std::vector<Inconsistency>& inconsistencies() {
       {"edge target beyond the nodes",
        [](GraphImage& image) { image.patch<std::uint32_t>(edge_field(image, 0, format::edge::kTarget), 4); }},
       {"edge target all ones",
-       [](GraphImage& image) { image.patch<std::uint32_t>(edge_field(image, 7, format::edge::kTarget), kNoIndex); }},
+       [](GraphImage& image) {
+         image.patch<std::uint32_t>(edge_field(image, 7, format::edge::kTarget), kNoIndex);
+       }},
       {"first edge beyond the edges",
-       [](GraphImage& image) { image.patch<std::uint32_t>(node_field(image, 1, format::node::kFirstEdge), 1000); }},
+       [](GraphImage& image) {
+         image.patch<std::uint32_t>(node_field(image, 1, format::node::kFirstEdge), 1000);
+       }},
       {"first edges out of order",
        [](GraphImage& image) {
          image.patch<std::uint32_t>(node_field(image, 0, format::node::kFirstEdge), 6);
@@ -96,10 +100,10 @@ const std::vector<Inconsistency>& inconsistencies() {
          }
          const std::uint64_t offsets = image.layout.reverse_adjacency + 12;
          const std::uint64_t entries = offsets + 5 * 4;
-         image.patch<std::uint32_t>(offsets + 4, 7);     // node 1 starts after node 2 ends
+         image.patch<std::uint32_t>(offsets + 4, 7);  // node 1 starts after node 2 ends
          image.patch<std::uint32_t>(offsets + 8, 2);
-         image.patch<std::uint32_t>(entries, 1000);     // tail beyond the nodes
-         image.patch<std::uint32_t>(entries + 12, 999);  // edge beyond the edges
+         image.patch<std::uint32_t>(entries, 1000);              // tail beyond the nodes
+         image.patch<std::uint32_t>(entries + 12, 999);          // edge beyond the edges
          image.patch_text(image.layout.main_component, "XXXX");  // computed over the entries above
        }},
   };
@@ -137,7 +141,7 @@ TEST(GraphSafety, OutOfOrderFirstEdgesGiveEmptyRuns) {
   const auto graph = open_in_memory(image);
   ASSERT_TRUE(graph.ok());
   EXPECT_THAT(graph->out_edges(0), ElementsAre(0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u));  // capped at E
-  EXPECT_TRUE(graph->out_edges(1).empty());                                        // runs backwards
+  EXPECT_TRUE(graph->out_edges(1).empty());                                       // runs backwards
 }
 
 TEST(GraphSafety, RandomDamageNeverLeadsOutsideTheFile) {

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "graph_test_support.hpp"
+#include "orvex_testing/test_graph.hpp"
 #include "tarnvel_routing/graph_writer.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace tarnvel_routing {
 namespace {
@@ -86,7 +86,8 @@ TEST(GraphSections, TheBitsetLineCountsMembersAmongTheNodesOnly) {
   auto image = writer.build_image();
   ASSERT_TRUE(image.ok());
   const std::uint64_t last_byte = image->layout.main_component + 12 + 16;
-  image->patch<std::uint8_t>(last_byte, static_cast<std::uint8_t>(std::to_integer<unsigned>(image->bytes[last_byte]) | 0xFCu));
+  image->patch<std::uint8_t>(
+      last_byte, static_cast<std::uint8_t>(std::to_integer<unsigned>(image->bytes[last_byte]) | 0xFCu));
   LogCapture log;
   const auto graph = open_image(*image);
   ASSERT_TRUE(graph.ok());
@@ -100,7 +101,8 @@ TEST(GraphSections, TheBitsetLineCountsLargeComponents) {
   GraphWriter writer;
   constexpr NodeIndex kNodes = 4100;
   for (NodeIndex n = 0; n < kNodes; ++n) {
-    writer.add_node({.lat = 47.0f + 0.00001f * static_cast<float>(n % 64), .lon = 9.0f + 0.0001f * static_cast<float>(n / 64)});
+    writer.add_node({.lat = 47.0f + 0.00001f * static_cast<float>(n % 64),
+                     .lon = 9.0f + 0.0001f * static_cast<float>(n / 64)});
   }
   for (NodeIndex n = 0; n < kNodes; ++n) {
     writer.add_edge({.from = n, .to = (n + 1) % kNodes, .length_m = 7.0f});
@@ -123,9 +125,9 @@ TEST(GraphSections, OlderVersionsBuildTheReverseAdjacencyAndComputeTheComponent)
     EXPECT_FALSE(graph->reverse_adjacency_is_mapped());
     EXPECT_FALSE(graph->main_component_is_mapped());
     expect_triangle_in_edges(*graph, "built");
-    EXPECT_THAT(log.messages("INFO"),
-                ElementsAre(::testing::StartsWith("Opened graph:"), MatchesRegex(kBuildLine),
-                            MatchesRegex(kBuiltLine), MatchesRegex(kComputeLine), MatchesRegex(kComputedLine)));
+    EXPECT_THAT(log.messages("INFO"), ElementsAre(::testing::StartsWith("Opened graph:"),
+                                                  MatchesRegex(kBuildLine), MatchesRegex(kBuiltLine),
+                                                  MatchesRegex(kComputeLine), MatchesRegex(kComputedLine)));
     EXPECT_THAT(log.messages("WARN"), IsEmpty());
   }
 }
@@ -159,31 +161,60 @@ TEST(GraphSections, DamagedOrMissingSectionsAreRebuiltWithAWarning) {
       fmt::format("V5 graph {{path}}: embedded main SCC at offset {} invalid; computing at open", mccm);
   const std::vector<SectionDamage> cases = {
       {"no reverse adjacency",
-       [](GraphImage& image) { image.patch<std::uint64_t>(format::header::kReverseAdjacencyOffset, 0); }, false,
-       false, {}},
-      {"reverse adjacency magic", [&](GraphImage& image) { image.patch_text(rcsr, "RCSX"); }, false, true,
+       [](GraphImage& image) { image.patch<std::uint64_t>(format::header::kReverseAdjacencyOffset, 0); },
+       false,
+       false,
+       {}},
+      {"reverse adjacency magic",
+       [&](GraphImage& image) { image.patch_text(rcsr, "RCSX"); },
+       false,
+       true,
        {rcsr_warning}},
-      {"reverse adjacency node count", [&](GraphImage& image) { image.patch<std::uint32_t>(rcsr + 4, 4); }, false,
-       true, {rcsr_warning}},
-      {"reverse adjacency edge count", [&](GraphImage& image) { image.patch<std::uint32_t>(rcsr + 8, 6); }, false,
-       true, {rcsr_warning}},
-      {"offsets[N] is not E", [&](GraphImage& image) { image.patch<std::uint32_t>(rcsr + 12 + 3 * 4, 4); }, false,
-       true, {rcsr_warning}},
+      {"reverse adjacency node count",
+       [&](GraphImage& image) { image.patch<std::uint32_t>(rcsr + 4, 4); },
+       false,
+       true,
+       {rcsr_warning}},
+      {"reverse adjacency edge count",
+       [&](GraphImage& image) { image.patch<std::uint32_t>(rcsr + 8, 6); },
+       false,
+       true,
+       {rcsr_warning}},
+      {"offsets[N] is not E",
+       [&](GraphImage& image) { image.patch<std::uint32_t>(rcsr + 12 + 3 * 4, 4); },
+       false,
+       true,
+       {rcsr_warning}},
       {"reverse adjacency past the end",
        [&](GraphImage& image) {
          image.patch<std::uint64_t>(format::header::kReverseAdjacencyOffset, image.bytes.size() - 20);
        },
-       false, false,
+       false,
+       false,
        {fmt::format("V4+ graph: embedded reverse CSR at offset {} invalid; rebuilding from forward CSR",
                     good.bytes.size() - 20),
         fmt::format("V5 graph {{path}}: embedded main SCC at offset {} invalid; computing at open",
                     good.bytes.size() - 20 + 16 + 3 * 4 + 5 * 8)}},
-      {"bitset magic", [&](GraphImage& image) { image.patch_text(mccm, "MCCX"); }, true, false, {mccm_warning}},
-      {"bitset node count", [&](GraphImage& image) { image.patch<std::uint32_t>(mccm + 4, 2); }, true, false,
+      {"bitset magic",
+       [&](GraphImage& image) { image.patch_text(mccm, "MCCX"); },
+       true,
+       false,
        {mccm_warning}},
-      {"bitset byte count", [&](GraphImage& image) { image.patch<std::uint32_t>(mccm + 8, 2); }, true, false,
+      {"bitset node count",
+       [&](GraphImage& image) { image.patch<std::uint32_t>(mccm + 4, 2); },
+       true,
+       false,
        {mccm_warning}},
-      {"bitset cut off", [&](GraphImage& image) { image.bytes.resize(mccm + 12); }, true, false, {mccm_warning}},
+      {"bitset byte count",
+       [&](GraphImage& image) { image.patch<std::uint32_t>(mccm + 8, 2); },
+       true,
+       false,
+       {mccm_warning}},
+      {"bitset cut off",
+       [&](GraphImage& image) { image.bytes.resize(mccm + 12); },
+       true,
+       false,
+       {mccm_warning}},
   };
   for (const SectionDamage& c : cases) {
     GraphImage image = good;
@@ -233,21 +264,49 @@ TEST(GraphSections, StringPoolsAreFoundInTheirChainOrLeftOut) {
       {"street names left out", 7, {.name_pool = false}, no_damage, true, false, true, true},
       {"destinations left out", 7, {.destination_pool = false}, no_damage, true, true, false, true},
       {"no road references hides the rest", 7, {.ref_pool = false}, no_damage, false, false, false, false},
-      {"no reverse adjacency offset", 7, {}, [](GraphImage& image) {
-         image.patch<std::uint64_t>(format::header::kReverseAdjacencyOffset, 0);
-       }, false, false, false, false},
-      {"bitset head damaged", 7, {}, [](GraphImage& image) {
-         image.patch_text(image.layout.main_component, "XCCM");
-       }, false, false, false, false},
-      {"street-name magic damaged", 7, {}, [](GraphImage& image) {
-         image.patch_text(image.layout.name_pool, "TNAX");
-       }, true, false, false, false},
-      {"road-reference data past the end", 7, {}, [](GraphImage& image) {
+      {"no reverse adjacency offset",
+       7,
+       {},
+       [](GraphImage& image) { image.patch<std::uint64_t>(format::header::kReverseAdjacencyOffset, 0); },
+       false,
+       false,
+       false,
+       false},
+      {"bitset head damaged",
+       7,
+       {},
+       [](GraphImage& image) { image.patch_text(image.layout.main_component, "XCCM"); },
+       false,
+       false,
+       false,
+       false},
+      {"street-name magic damaged",
+       7,
+       {},
+       [](GraphImage& image) { image.patch_text(image.layout.name_pool, "TNAX"); },
+       true,
+       false,
+       false,
+       false},
+      {"road-reference data past the end",
+       7,
+       {},
+       [](GraphImage& image) {
          // offsets[C] of the two-label pool
          image.patch<std::uint32_t>(image.layout.ref_pool + 8 + 2 * 4, 100000);
-       }, false, false, false, false},
-      {"exit pool cut off", 7, {}, [](GraphImage& image) { image.bytes.resize(image.bytes.size() - 1); }, true,
-       true, true, false},
+       },
+       false,
+       false,
+       false,
+       false},
+      {"exit pool cut off",
+       7,
+       {},
+       [](GraphImage& image) { image.bytes.resize(image.bytes.size() - 1); },
+       true,
+       true,
+       true,
+       false},
   };
   for (const PoolCase& c : cases) {
     GraphImage image = triangle(c.version, c.sections).image;
@@ -259,12 +318,16 @@ TEST(GraphSections, StringPoolsAreFoundInTheirChainOrLeftOut) {
     EXPECT_EQ(graph->has_destination_pool(), c.destination) << c.name;
     EXPECT_EQ(graph->has_exit_pool(), c.exit) << c.name;
     // Labels resolve exactly when their pool was found.
-    EXPECT_EQ(graph->ref_label_utf8(2), c.ref ? std::optional<std::string_view>("B2") : std::nullopt) << c.name;
-    EXPECT_EQ(graph->name_label_utf8(1), c.street_name ? std::optional<std::string_view>("Main Street") : std::nullopt)
+    EXPECT_EQ(graph->ref_label_utf8(2), c.ref ? std::optional<std::string_view>("B2") : std::nullopt)
         << c.name;
-    EXPECT_EQ(graph->dest_ref_label_utf8(2), c.destination ? std::optional<std::string_view>("E43") : std::nullopt)
+    EXPECT_EQ(graph->name_label_utf8(1),
+              c.street_name ? std::optional<std::string_view>("Main Street") : std::nullopt)
         << c.name;
-    EXPECT_EQ(graph->node_exit_ref_label_utf8(1), c.exit ? std::optional<std::string_view>("12a") : std::nullopt)
+    EXPECT_EQ(graph->dest_ref_label_utf8(2),
+              c.destination ? std::optional<std::string_view>("E43") : std::nullopt)
+        << c.name;
+    EXPECT_EQ(graph->node_exit_ref_label_utf8(1),
+              c.exit ? std::optional<std::string_view>("12a") : std::nullopt)
         << c.name;
   }
 }

@@ -30,7 +30,9 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
   ~LogCapture() { common::logging::install(common::logging::LevelFilter::info()); }
 
-  std::vector<orvex_testing::LogLine> lines() const { return orvex_testing::parse_log_lines(captured_.str()); }
+  std::vector<orvex_testing::LogLine> lines() const {
+    return orvex_testing::parse_log_lines(captured_.str());
+  }
   // The messages at one level ("INFO", "WARN").
   std::vector<std::string> messages(std::string_view level) const {
     std::vector<std::string> found;
@@ -51,16 +53,17 @@ class LogCapture {
 inline std::filesystem::path test_directory() {
   static std::atomic<int> counter{0};
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path directory = std::filesystem::path(::testing::TempDir()) /
-                                    (std::string("graph_") + info->test_suite_name() + "_" + info->name() + "_" +
-                                     std::to_string(counter++));
+  std::filesystem::path directory =
+      std::filesystem::path(::testing::TempDir()) / (std::string("graph_") + info->test_suite_name() + "_" +
+                                                     info->name() + "_" + std::to_string(counter++));
   std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);
   return directory;
 }
 
 // Writes the image to a file of its own and opens it.
-inline common::Result<MappedGraph> open_image(const GraphImage& image, std::filesystem::path* written = nullptr) {
+inline common::Result<MappedGraph> open_image(const GraphImage& image,
+                                              std::filesystem::path* written = nullptr) {
   const std::filesystem::path path = test_directory() / "graph.bin";
   if (auto status = image.write_file(path); !status) {
     return status.error();

@@ -54,9 +54,12 @@ RandomGraph random_graph(GraphWriter& writer, std::uint32_t seed, std::uint32_t 
     graph.names.emplace_back(name);
   }
   for (std::uint32_t n = 0; n < node_count; ++n) {
-    WriterNode added{.lat = lat(random), .lon = lon(random), .osm_id = -static_cast<std::int64_t>(n) * 7919,
+    WriterNode added{.lat = lat(random),
+                     .lon = lon(random),
+                     .osm_id = -static_cast<std::int64_t>(n) * 7919,
                      .junction_kind = static_cast<std::uint8_t>(n % 9)};
-    added.exit_ref_label = n % 5 == 0 ? writer.add_label(LabelPool::junction_exit, std::to_string(n % 15)) : 0;
+    added.exit_ref_label =
+        n % 5 == 0 ? writer.add_label(LabelPool::junction_exit, std::to_string(n % 15)) : 0;
     graph.nodes.push_back(added);
     writer.add_node(added);
   }
@@ -211,20 +214,31 @@ TEST(GraphWriter, RefusesWhatTheFormatCannotHold) {
     writer.add_node({.lat = 47.5f, .lon = 9.5f});
   };
   const std::vector<Case> cases = {
-      {"edges out of tail order", {}, [&](GraphWriter& writer) {
+      {"edges out of tail order",
+       {},
+       [&](GraphWriter& writer) {
          two_nodes(writer);
          writer.add_edge({.from = 1, .to = 0});
          writer.add_edge({.from = 0, .to = 1});
-       }, "edge 1 from node 0 follows an edge from node 1; edges must be added by tail"},
-      {"edge to a missing node", {}, [&](GraphWriter& writer) {
+       },
+       "edge 1 from node 0 follows an edge from node 1; edges must be added by tail"},
+      {"edge to a missing node",
+       {},
+       [&](GraphWriter& writer) {
          two_nodes(writer);
          writer.add_edge({.from = 0, .to = 2});
-       }, "edge 0 joins 0 → 2, but there are 2 nodes"},
-      {"negative length", {}, [&](GraphWriter& writer) {
+       },
+       "edge 0 joins 0 → 2, but there are 2 nodes"},
+      {"negative length",
+       {},
+       [&](GraphWriter& writer) {
          two_nodes(writer);
          writer.add_edge({.from = 0, .to = 1, .length_m = -1.0f});
-       }, "edge 0 has length -1 m"},
-      {"node outside the given grid", {.grid = GridGeometry{0.1f, 47.0f, 9.0f, 2, 2}}, two_nodes,
+       },
+       "edge 0 has length -1 m"},
+      {"node outside the given grid",
+       {.grid = GridGeometry{0.1f, 47.0f, 9.0f, 2, 2}},
+       two_nodes,
        "node 1 at (47.5, 9.5) lies outside the grid"},
       {"cell size zero", {.cell_size_deg = 0.0f}, two_nodes, "cell size 0 degrees is not a positive number"},
       {"version 8", {.version = 8}, two_nodes, "cannot write graph format version 8"},
@@ -243,7 +257,8 @@ TEST(GraphWriter, ReportsFilesItCannotWrite) {
   const auto path = test_directory() / "missing" / "graph.bin";
   const auto written = writer.write_file(path);
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(to_string(written.error()), "write graph file " + path.string() + ": No such file or directory (errno 2)");
+  EXPECT_EQ(to_string(written.error()),
+            "write graph file " + path.string() + ": No such file or directory (errno 2)");
 }
 
 }  // namespace

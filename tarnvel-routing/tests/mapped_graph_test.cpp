@@ -99,7 +99,8 @@ TEST(MappedGraphOpen, OpensEveryVersionWithItsSummaryLine) {
     EXPECT_EQ(graph->edge_count(), 5u);
     const auto info = log.messages("INFO");
     ASSERT_FALSE(info.empty());
-    EXPECT_EQ(info.front(), "Opened graph: 3 nodes, 5 edges, 1x1 grid, 0 restriction pairs, 0 OSM triples, 0.0 MB")
+    EXPECT_EQ(info.front(),
+              "Opened graph: 3 nodes, 5 edges, 1x1 grid, 0 restriction pairs, 0 OSM triples, 0.0 MB")
         << version;
     EXPECT_THAT(log.messages("WARN"), IsEmpty()) << version;
   }
@@ -191,44 +192,67 @@ TEST(MappedGraphRestrictions, DamagedPayloadsLoadWhatFitsAndWarn) {
   const std::uint64_t triple_count = after_pair_count + 16;
   const std::vector<PayloadCase> cases = {
       {"offset at the file end",
-       [&](GraphImage& image) { image.patch<std::uint64_t>(format::header::kRestrictionPayloadOffset, size); },
-       0, 0,
-       {fmt::format("V3 graph {{path}}: restriction_payload_offset {} invalid (base_file_end={}, len={}); header "
-                    "lists 2 pairs + 1 triples — turn restrictions were NOT loaded (routing behaves like "
-                    "unrestricted)",
-                    size, base_end, size)}},
+       [&](GraphImage& image) {
+         image.patch<std::uint64_t>(format::header::kRestrictionPayloadOffset, size);
+       },
+       0,
+       0,
+       {fmt::format(
+           "V3 graph {{path}}: restriction_payload_offset {} invalid (base_file_end={}, len={}); header "
+           "lists 2 pairs + 1 triples — turn restrictions were NOT loaded (routing behaves like "
+           "unrestricted)",
+           size, base_end, size)}},
       {"offset inside the base sections",
        [&](GraphImage& image) {
          image.patch<std::uint64_t>(format::header::kRestrictionPayloadOffset, base_end - 1);
        },
-       0, 0,
-       {fmt::format("V3 graph {{path}}: restriction_payload_offset {} invalid (base_file_end={}, len={}); header "
-                    "lists 2 pairs + 1 triples — turn restrictions were NOT loaded (routing behaves like "
-                    "unrestricted)",
-                    base_end - 1, base_end, size)}},
+       0,
+       0,
+       {fmt::format(
+           "V3 graph {{path}}: restriction_payload_offset {} invalid (base_file_end={}, len={}); header "
+           "lists 2 pairs + 1 triples — turn restrictions were NOT loaded (routing behaves like "
+           "unrestricted)",
+           base_end - 1, base_end, size)}},
       {"header lists one pair more",
-       [&](GraphImage& image) { image.patch<std::uint32_t>(format::header::kRestrictionPairCount, 3); }, 2, 1,
-       {"V3 graph {path}: restriction payload/header mismatch — loaded 2 pairs + 1 triples vs header 3 + 1 (file "
+       [&](GraphImage& image) { image.patch<std::uint32_t>(format::header::kRestrictionPairCount, 3); },
+       2,
+       1,
+       {"V3 graph {path}: restriction payload/header mismatch — loaded 2 pairs + 1 triples vs header 3 + 1 "
+        "(file "
         "may be corrupt or from an incompatible writer)"}},
       {"pairs run past the end",
-       [&](GraphImage& image) { image.patch<std::uint32_t>(payload, 1000); }, 0, 0,
-       {fmt::format("V3 graph {{path}}: restriction pairs truncated at offset {} (expected 8000 bytes past count)",
-                    after_pair_count),
-        "V3 graph {path}: restriction payload/header mismatch — loaded 0 pairs + 0 triples vs header 2 + 1 (file "
+       [&](GraphImage& image) { image.patch<std::uint32_t>(payload, 1000); },
+       0,
+       0,
+       {fmt::format(
+            "V3 graph {{path}}: restriction pairs truncated at offset {} (expected 8000 bytes past count)",
+            after_pair_count),
+        "V3 graph {path}: restriction payload/header mismatch — loaded 0 pairs + 0 triples vs header 2 + 1 "
+        "(file "
         "may be corrupt or from an incompatible writer)"}},
       {"triples run past the end",
-       [&](GraphImage& image) { image.patch<std::uint32_t>(triple_count, 2); }, 2, 0,
-       {fmt::format("V3 graph {{path}}: restriction triples truncated at offset {} (expected 48 bytes past count)",
-                    triple_count + 4),
-        "V3 graph {path}: restriction payload/header mismatch — loaded 2 pairs + 0 triples vs header 2 + 1 (file "
+       [&](GraphImage& image) { image.patch<std::uint32_t>(triple_count, 2); },
+       2,
+       0,
+       {fmt::format(
+            "V3 graph {{path}}: restriction triples truncated at offset {} (expected 48 bytes past count)",
+            triple_count + 4),
+        "V3 graph {path}: restriction payload/header mismatch — loaded 2 pairs + 0 triples vs header 2 + 1 "
+        "(file "
         "may be corrupt or from an incompatible writer)"}},
       {"triple count cut off",
-       [&](GraphImage& image) { image.bytes.resize(triple_count + 3); }, 2, 0,
-       {"V3 graph {path}: restriction payload/header mismatch — loaded 2 pairs + 0 triples vs header 2 + 1 (file "
+       [&](GraphImage& image) { image.bytes.resize(triple_count + 3); },
+       2,
+       0,
+       {"V3 graph {path}: restriction payload/header mismatch — loaded 2 pairs + 0 triples vs header 2 + 1 "
+        "(file "
         "may be corrupt or from an incompatible writer)"}},
       {"pair count cut off",
-       [&](GraphImage& image) { image.bytes.resize(payload + 2); }, 0, 0,
-       {"V3 graph {path}: restriction payload/header mismatch — loaded 0 pairs + 0 triples vs header 2 + 1 (file "
+       [&](GraphImage& image) { image.bytes.resize(payload + 2); },
+       0,
+       0,
+       {"V3 graph {path}: restriction payload/header mismatch — loaded 0 pairs + 0 triples vs header 2 + 1 "
+        "(file "
         "may be corrupt or from an incompatible writer)"}},
   };
   for (const PayloadCase& c : cases) {

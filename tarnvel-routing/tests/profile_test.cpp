@@ -80,7 +80,8 @@ TEST(EvProfileTest, CostAndEnergyOfPlainEdges) {
   const Case cases[] = {
       {"motorway, no posted maximum", edge("motorway", 1000.0f), 120, 120, 1.0},
       {"no class counts as unclassified", edge(std::nullopt, 1000.0f), 40, 40, 1.15},
-      {"residential posted 50: cost the larger, energy the smaller", edge("residential", 1000.0f, 50), 50, 30, 1.45},
+      {"residential posted 50: cost the larger, energy the smaller", edge("residential", 1000.0f, 50), 50, 30,
+       1.45},
       {"motorway posted 130: cost capped at the top speed", edge("motorway", 1000.0f, 130), 120, 120, 1.0},
       {"unknown class: 30 km/h and factor 1.18", edge("ferry", 500.0f), 30, 30, 1.18},
       {"track: speed 30, factor 1.6", edge("track", 250.0f), 30, 30, 1.6},
@@ -90,7 +91,8 @@ TEST(EvProfileTest, CostAndEnergyOfPlainEdges) {
     const double length = c.edge.length_m;
     const double distance = length / 1000.0 * 180.0;
     const double time = length * 4.5 / (c.cost_speed_kmh / 3.6);
-    expect_close(profile.compute_cost_inline(c.edge), (distance + aero_wh(length, c.cost_speed_kmh) + time) * c.factor);
+    expect_close(profile.compute_cost_inline(c.edge),
+                 (distance + aero_wh(length, c.cost_speed_kmh) + time) * c.factor);
     expect_close(profile.compute_energy_inline(c.edge), distance + aero_wh(length, c.energy_speed_kmh));
   }
 }
@@ -178,7 +180,8 @@ TEST(EvProfileTest, ZeroTimeWeightDropsTheTimeTerm) {
 
 TEST(CarProfileTest, TimeOrLength) {
   CarProfile car = CarProfile::with_builtin_tables("car", false);
-  expect_close(car.compute_cost_inline(edge("residential", 1000.0f, 50)), 1000.0 / 1000.0 / 30.0 * 3600.0 * 1.45);
+  expect_close(car.compute_cost_inline(edge("residential", 1000.0f, 50)),
+               1000.0 / 1000.0 / 30.0 * 3600.0 * 1.45);
   expect_close(car.compute_cost_inline(edge("motorway", 2000.0f)), 2000.0 / 1000.0 / 120.0 * 3600.0);
   car.road_class_factors.clear();  // no entry: factor 1.0, no raising
   expect_close(car.compute_cost_inline(edge("residential", 1000.0f)), 120.0);

@@ -47,7 +47,8 @@ TestGraph random_graph(std::mt19937_64& random, Lists lists) {
       const int roll = percent(random);
       edge.access = roll < 75 ? 0 : static_cast<std::uint8_t>(1 + roll % 7);
       const int road_class = pick_class(random);
-      edge.road_class = road_class == 14 ? "none" : kRoadClassNames[static_cast<std::size_t>(road_class)].data();
+      edge.road_class =
+          road_class == 14 ? "none" : kRoadClassNames[static_cast<std::size_t>(road_class)].data();
       edge.length_m = static_cast<float>(graph.great_circle_m(from, to) * detour(random));
       graph.edges.push_back(edge);
     }
@@ -67,7 +68,8 @@ TestGraph random_graph(std::mt19937_64& random, Lists lists) {
     for (const auto& in : graph.edges) {
       for (const auto& out : graph.edges) {
         if (in.to == out.from && percent(random) < 15) {
-          graph.triples.push_back({TestGraph::osm_id(in.from), TestGraph::osm_id(in.to), TestGraph::osm_id(out.to)});
+          graph.triples.push_back(
+              {TestGraph::osm_id(in.from), TestGraph::osm_id(in.to), TestGraph::osm_id(out.to)});
         }
       }
     }
@@ -80,12 +82,13 @@ TestGraph random_graph(std::mt19937_64& random, Lists lists) {
 // about how it was reached.
 struct OracleState {
   NodeIndex node;
-  std::uint32_t incoming_edge;     // turn-aware rules
-  std::int64_t previous_osm_id;    // triple-aware rules (0: none)
+  std::uint32_t incoming_edge;   // turn-aware rules
+  std::int64_t previous_osm_id;  // triple-aware rules (0: none)
   auto operator<=>(const OracleState&) const = default;
 };
 
-double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lists, NodeIndex start, NodeIndex end) {
+double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lists, NodeIndex start,
+                   NodeIndex end) {
   std::map<OracleState, double> best;
   using Entry = std::pair<double, OracleState>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
@@ -102,7 +105,8 @@ double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lis
       return cost;
     }
     const NodeIndex u = state.node;
-    const NodeIndex previous = state.incoming_edge == search::kNone ? search::kNone : graph.edge_tail(state.incoming_edge);
+    const NodeIndex previous =
+        state.incoming_edge == search::kNone ? search::kNone : graph.edge_tail(state.incoming_edge);
     for (const EdgeIndex e : graph.out_edges(u)) {
       const EdgeInfo info = graph.edge(e);
       const NodeIndex v = info.target;
@@ -113,7 +117,8 @@ double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lis
       double turn = 0.0;
       if (lists == Lists::pairs && state.incoming_edge != search::kNone) {
         if (graph.has_restriction_pair(state.incoming_edge, e) ||
-            graph.has_restriction_triple(graph.node_osm_id(previous), graph.node_osm_id(u), graph.node_osm_id(v))) {
+            graph.has_restriction_triple(graph.node_osm_id(previous), graph.node_osm_id(u),
+                                         graph.node_osm_id(v))) {
           continue;
         }
         turn = rules.turn_back_penalty(previous, u, v);
@@ -144,7 +149,8 @@ double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lis
 }
 
 // Walks the path and adds up what the search should have charged for it.
-void expect_path_is_connected(const MappedGraph& graph, const RoutePath& path, NodeIndex start, NodeIndex end) {
+void expect_path_is_connected(const MappedGraph& graph, const RoutePath& path, NodeIndex start,
+                              NodeIndex end) {
   ASSERT_FALSE(path.nodes.empty());
   EXPECT_EQ(path.nodes.front(), start);
   EXPECT_EQ(path.nodes.back(), end);
@@ -168,11 +174,12 @@ void compare_with_oracle(Lists lists, const RoutingProfile& profile) {
     for (int query = 0; query < 25; ++query) {
       const NodeIndex start = pick(random);
       const NodeIndex end = pick(random);
-      SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " " + std::to_string(start) +
-                   " -> " + std::to_string(end));
+      SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " " +
+                   std::to_string(start) + " -> " + std::to_string(end));
       const SearchRules rules(graph, profile, start, end);
       const double expected = oracle_cost(graph, rules, lists, start, end);
-      const RouteResult result = find_route_with_approach(graph, start, end, profile, 1'000'000, std::nullopt);
+      const RouteResult result =
+          find_route_with_approach(graph, start, end, profile, 1'000'000, std::nullopt);
       if (expected >= kUnreached) {
         ASSERT_TRUE(std::holds_alternative<RouteFindError>(result));
         EXPECT_EQ(std::get<RouteFindError>(result), RouteFindError::no_route());

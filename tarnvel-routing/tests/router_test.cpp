@@ -86,13 +86,16 @@ TEST(RouterTest, ZeroStepBudget) {
 
   TestGraph unrestricted = line_graph(Lists::none);
   const MappedGraph bidirectional = unrestricted.build();
-  const RoutePath same = expect_path(find_route_with_approach(bidirectional, 1, 1, kShortest, 0, std::nullopt));
+  const RoutePath same =
+      expect_path(find_route_with_approach(bidirectional, 1, 1, kShortest, 0, std::nullopt));
   EXPECT_EQ(same.nodes, std::vector<std::uint32_t>{1});
   EXPECT_EQ(same.cost, 0.0);
   EXPECT_EQ(expect_error(find_route_with_approach(bidirectional, 0, 3, kShortest, 0, std::nullopt)),
             RouteFindError::step_budget(0));
   const std::string log = captured.str();
-  EXPECT_NE(log.find("INFO tarnvel_routing::router: Route search hit step limit (0 steps)"), std::string::npos) << log;
+  EXPECT_NE(log.find("INFO tarnvel_routing::router: Route search hit step limit (0 steps)"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("INFO tarnvel_routing::router: Forward search DID reach end node with cost=0.0, using "
                      "forward-only path"),
             std::string::npos)
@@ -130,7 +133,8 @@ TEST(RouterTest, RestrictedAccessNearTheEndsOnly) {
               RouteFindError::no_route());
     // …free as the first edge of the route, and as the last.
     const double expected = destination_only.great_circle_m(1, 2) + destination_only.great_circle_m(2, 3);
-    const RoutePath leaving = expect_path(find_route_with_approach(graph, 1, 3, kShortest, 1000, std::nullopt));
+    const RoutePath leaving =
+        expect_path(find_route_with_approach(graph, 1, 3, kShortest, 1000, std::nullopt));
     EXPECT_EQ(leaving.nodes, (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_DOUBLE_EQ(leaving.cost, expected);
     EXPECT_EQ(expect_path(find_route_with_approach(graph, 0, 2, kShortest, 1000, std::nullopt)).nodes,
@@ -139,8 +143,10 @@ TEST(RouterTest, RestrictedAccessNearTheEndsOnly) {
     // Access 2 away from both ends costs ten times the edge.
     TestGraph private_road = line_graph(lists, 2);
     const MappedGraph penalised = private_road.build();
-    const RoutePath through = expect_path(find_route_with_approach(penalised, 0, 3, kShortest, 1000, std::nullopt));
-    EXPECT_DOUBLE_EQ(through.cost, private_road.great_circle_m(0, 1) + 10.0 * private_road.great_circle_m(1, 2) +
+    const RoutePath through =
+        expect_path(find_route_with_approach(penalised, 0, 3, kShortest, 1000, std::nullopt));
+    EXPECT_DOUBLE_EQ(through.cost, private_road.great_circle_m(0, 1) +
+                                       10.0 * private_road.great_circle_m(1, 2) +
                                        private_road.great_circle_m(2, 3));
 
     // Access 5 … 7 is never used.
@@ -226,7 +232,8 @@ struct TurnFixture {
 TurnFixture turn_fixture(double turn_deg, bool third_road) {
   TurnFixture fixture;
   const TestNode u{0.0, 0.0};
-  fixture.graph.nodes = {u, {0.0, -0.001}, {0.001, 0.0}, testing::destination_point(u, 90.0 + turn_deg, 100.0)};
+  fixture.graph.nodes = {
+      u, {0.0, -0.001}, {0.001, 0.0}, testing::destination_point(u, 90.0 + turn_deg, 100.0)};
   auto& edges = fixture.graph.edges;
   edges = {{TurnFixture::kU, TurnFixture::kTarget}, {TurnFixture::kU, TurnFixture::kP}};
   if (third_road) {
@@ -245,8 +252,8 @@ TEST(RouterTest, TurnBackPenaltyNeedsAnIncomingEdgeAThreeWayNodeAndMoreThan150De
     double penalty;
   };
   const Case cases[] = {
-      {180.0, true, true, 500.0},  {150.1, true, true, 500.0}, {151.0, true, true, 500.0},
-      {149.9, true, true, 0.0},    {90.0, true, true, 0.0},    {180.0, false, true, 0.0},
+      {180.0, true, true, 500.0}, {150.1, true, true, 500.0}, {151.0, true, true, 500.0},
+      {149.9, true, true, 0.0},   {90.0, true, true, 0.0},    {180.0, false, true, 0.0},
       {180.0, true, false, 0.0},
   };
   for (const Case& c : cases) {
@@ -256,9 +263,10 @@ TEST(RouterTest, TurnBackPenaltyNeedsAnIncomingEdgeAThreeWayNodeAndMoreThan150De
     const MappedGraph graph = fixture.graph.build();
     const std::optional<std::int64_t> approach =
         c.with_approach ? std::optional<std::int64_t>(TestGraph::osm_id(TurnFixture::kP)) : std::nullopt;
-    const RoutePath path =
-        expect_path(find_route_with_approach(graph, TurnFixture::kU, TurnFixture::kTarget, kShortest, 100, approach));
-    EXPECT_DOUBLE_EQ(path.cost, fixture.graph.great_circle_m(TurnFixture::kU, TurnFixture::kTarget) + c.penalty);
+    const RoutePath path = expect_path(
+        find_route_with_approach(graph, TurnFixture::kU, TurnFixture::kTarget, kShortest, 100, approach));
+    EXPECT_DOUBLE_EQ(path.cost,
+                     fixture.graph.great_circle_m(TurnFixture::kU, TurnFixture::kTarget) + c.penalty);
   }
 }
 
@@ -266,18 +274,19 @@ TEST(RouterTest, PenaltyAppliesToTurnsInsideTheRoute) {
   // p → u, then sharply back towards the south-west: a 170-degree turn at u.
   TurnFixture fixture = turn_fixture(170.0, true);
   const MappedGraph graph = fixture.graph.build();
-  const RoutePath path =
-      expect_path(find_route_with_approach(graph, TurnFixture::kP, TurnFixture::kTarget, kShortest, 100, std::nullopt));
+  const RoutePath path = expect_path(
+      find_route_with_approach(graph, TurnFixture::kP, TurnFixture::kTarget, kShortest, 100, std::nullopt));
   EXPECT_EQ(path.nodes, (std::vector<std::uint32_t>{1, 0, 3}));
-  EXPECT_DOUBLE_EQ(path.cost, fixture.graph.great_circle_m(1, 0) + fixture.graph.great_circle_m(0, 3) + 500.0);
+  EXPECT_DOUBLE_EQ(path.cost,
+                   fixture.graph.great_circle_m(1, 0) + fixture.graph.great_circle_m(0, 3) + 500.0);
 }
 
 TEST(RouterTest, BidirectionalSearchIgnoresTheApproach) {
   TurnFixture fixture = turn_fixture(180.0, true);
   fixture.graph.pairs.clear();
   const MappedGraph graph = fixture.graph.build();
-  const RoutePath path = expect_path(find_route_with_approach(graph, TurnFixture::kU, TurnFixture::kTarget, kShortest,
-                                                              100, TestGraph::osm_id(TurnFixture::kP)));
+  const RoutePath path = expect_path(find_route_with_approach(
+      graph, TurnFixture::kU, TurnFixture::kTarget, kShortest, 100, TestGraph::osm_id(TurnFixture::kP)));
   EXPECT_DOUBLE_EQ(path.cost, fixture.graph.great_circle_m(TurnFixture::kU, TurnFixture::kTarget));
 }
 

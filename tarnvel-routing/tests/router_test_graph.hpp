@@ -45,7 +45,8 @@ struct TestGraph {
   static std::int64_t osm_id(NodeIndex node) { return 1000 + static_cast<std::int64_t>(node); }
 
   MappedGraph build() {
-    std::stable_sort(edges.begin(), edges.end(), [](const TestEdge& a, const TestEdge& b) { return a.from < b.from; });
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const TestEdge& a, const TestEdge& b) { return a.from < b.from; });
     GraphWriter writer;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       writer.add_node(WriterNode{static_cast<float>(nodes[i].lat), static_cast<float>(nodes[i].lon),
@@ -87,8 +88,9 @@ struct TestGraph {
   float great_circle_m(NodeIndex a, NodeIndex b) const {
     // Rounded up a little so that the stored length never undercuts the
     // distance the search's estimate measures.
-    const double metres = common::haversine_m(static_cast<float>(nodes[a].lat), static_cast<float>(nodes[a].lon),
-                                              static_cast<float>(nodes[b].lat), static_cast<float>(nodes[b].lon));
+    const double metres =
+        common::haversine_m(static_cast<float>(nodes[a].lat), static_cast<float>(nodes[a].lon),
+                            static_cast<float>(nodes[b].lat), static_cast<float>(nodes[b].lon));
     return static_cast<float>(std::ceil(metres * 10.0 + 1.0) / 10.0);
   }
 };
@@ -100,7 +102,8 @@ inline TestNode destination_point(TestNode from, double bearing_deg, double metr
   const double theta = bearing_deg * common::kDegToRad;
   const double phi1 = from.lat * common::kDegToRad;
   const double lambda1 = from.lon * common::kDegToRad;
-  const double phi2 = std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
+  const double phi2 =
+      std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
   const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
                                               std::cos(delta) - std::sin(phi1) * std::sin(phi2));
   return {phi2 / common::kDegToRad, lambda2 / common::kDegToRad};

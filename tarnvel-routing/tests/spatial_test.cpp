@@ -12,15 +12,15 @@
 
 #include "common/haversine.hpp"
 #include "graph_test_support.hpp"
-#include "tarnvel_routing/spatial.hpp"
 #include "orvex_testing/test_graph.hpp"
+#include "tarnvel_routing/spatial.hpp"
 
 namespace tarnvel_routing {
 namespace {
 
+using test_graph::TestGraph;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using test_graph::TestGraph;
 
 constexpr double kMetresPerDegree = 111194.92664455873;
 
@@ -77,13 +77,15 @@ TEST(FindWithin, EqualDistancesKeepTheOrderInWhichCellsWereOpened) {
   const auto found = find_within(graph, 47.25, 9.25, 50000.0);
   // Cells with equal bounds open by row, then column: west (1, 0) before
   // east (1, 2), south (0, 1) before north (2, 1).
-  EXPECT_THAT(nodes_of(found), ElementsAre(built.node("w"), built.node("e"), built.node("s"), built.node("n")));
+  EXPECT_THAT(nodes_of(found),
+              ElementsAre(built.node("w"), built.node("e"), built.node("s"), built.node("n")));
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].distance_m, found[1].distance_m);
   EXPECT_EQ(found[2].distance_m, found[3].distance_m);
   EXPECT_EQ(found[0].distance_m, common::haversine_m(47.25, 9.25, 47.25, 8.875));
   // A radius that stops short of south and north.
-  EXPECT_THAT(nodes_of(find_within(graph, 47.25, 9.25, 35000.0)), ElementsAre(built.node("w"), built.node("e")));
+  EXPECT_THAT(nodes_of(find_within(graph, 47.25, 9.25, 35000.0)),
+              ElementsAre(built.node("w"), built.node("e")));
 }
 
 TEST(FindNearest, OfTwoEquallyDistantNodesTheFirstFoundStays) {
@@ -248,7 +250,8 @@ TEST(FindWithin, CollectsEveryCellWithinTheRadius) {
   const auto built = spec.build({.cell_size_deg = 0.001f});
   const MappedGraph graph = open_or_die(built.image);
   const auto found = find_within(graph, 47.0, 9.0 + east(1000), 650.0);
-  EXPECT_THAT(nodes_of(found), ElementsAre(built.node("d"), built.node("e"), built.node("c"), built.node("f")));
+  EXPECT_THAT(nodes_of(found),
+              ElementsAre(built.node("d"), built.node("e"), built.node("c"), built.node("f")));
   for (std::size_t i = 1; i < found.size(); ++i) {
     EXPECT_LE(found[i - 1].distance_m, found[i].distance_m);
   }

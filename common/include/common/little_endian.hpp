@@ -9,8 +9,7 @@
 namespace common {
 
 template <typename T>
-concept LittleEndianLoadable =
-    std::is_integral_v<T> || std::is_same_v<T, float> || std::is_same_v<T, double>;
+concept LittleEndianLoadable = std::is_integral_v<T> || std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 // Reads a little-endian value of type T from `bytes`, which need not be
 // aligned. The caller guarantees that sizeof(T) bytes are readable.

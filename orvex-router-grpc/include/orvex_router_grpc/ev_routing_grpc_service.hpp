@@ -17,7 +17,8 @@ using RawEvRoutingService = OrvexEvRoutingService::WithRawCallbackMethod_PlanRou
     OrvexEvRoutingService::WithRawCallbackMethod_PlanRouteV2<
         OrvexEvRoutingService::WithRawCallbackMethod_StartNavigation<
             OrvexEvRoutingService::WithRawCallbackMethod_StopNavigation<
-                OrvexEvRoutingService::WithRawCallbackMethod_UpdateWaypoints<OrvexEvRoutingService::Service>>>>>;
+                OrvexEvRoutingService::WithRawCallbackMethod_UpdateWaypoints<
+                    OrvexEvRoutingService::Service>>>>>;
 
 // The EV routing service `orvex_router.OrvexEvRoutingService`, registered
 // under its own name. Every method first decodes its request strictly (see
@@ -47,7 +48,8 @@ class EvRoutingGrpcService final : public RawEvRoutingService {
                                                               const grpc::ByteBuffer* body) override;
   grpc::ServerUnaryReactor* StopNavigation(grpc::CallbackServerContext* context, const grpc::ByteBuffer* body,
                                            grpc::ByteBuffer* response) override;
-  grpc::ServerUnaryReactor* UpdateWaypoints(grpc::CallbackServerContext* context, const grpc::ByteBuffer* body,
+  grpc::ServerUnaryReactor* UpdateWaypoints(grpc::CallbackServerContext* context,
+                                            const grpc::ByteBuffer* body,
                                             grpc::ByteBuffer* response) override;
 
  private:

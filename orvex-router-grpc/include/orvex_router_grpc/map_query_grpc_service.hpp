@@ -23,10 +23,11 @@ using RawRoutingService = routing::RoutingService::WithRawCallbackMethod_LoadAre
                             routing::RoutingService::WithRawCallbackMethod_FindNodesByAddress<
                                 routing::RoutingService::WithRawCallbackMethod_FindNodesByCoordinates<
                                     routing::RoutingService::WithRawCallbackMethod_GetChargingStationsInBox<
-                                        routing::RoutingService::WithRawCallbackMethod_CalculateRouteByCoordinates<
-                                            routing::RoutingService::
-                                                WithRawCallbackMethod_GetRoutingFinePartitionOverlays<
-                                                    routing::RoutingService::Service>>>>>>>>>>>>;
+                                        routing::RoutingService::
+                                            WithRawCallbackMethod_CalculateRouteByCoordinates<
+                                                routing::RoutingService::
+                                                    WithRawCallbackMethod_GetRoutingFinePartitionOverlays<
+                                                        routing::RoutingService::Service>>>>>>>>>>>>;
 
 // The map query service `routing.RoutingService`, registered under its own
 // name. Every method first decodes its request strictly (see wire_decode.hpp)
@@ -53,7 +54,8 @@ class MapQueryGrpcService final : public RawRoutingService {
   using RawRoutingService::LoadArea;
   using RawRoutingService::LoadGraphFile;
 
-  grpc::ServerUnaryReactor* GetRoadSegments(grpc::CallbackServerContext* context, const grpc::ByteBuffer* body,
+  grpc::ServerUnaryReactor* GetRoadSegments(grpc::CallbackServerContext* context,
+                                            const grpc::ByteBuffer* body,
                                             grpc::ByteBuffer* response) override;
   grpc::ServerUnaryReactor* LoadArea(grpc::CallbackServerContext* context, const grpc::ByteBuffer* body,
                                      grpc::ByteBuffer* response) override;
@@ -61,14 +63,18 @@ class MapQueryGrpcService final : public RawRoutingService {
                                           grpc::ByteBuffer* response) override;
   grpc::ServerUnaryReactor* CalculateRoute(grpc::CallbackServerContext* context, const grpc::ByteBuffer* body,
                                            grpc::ByteBuffer* response) override;
-  grpc::ServerUnaryReactor* FindNodesByNode(grpc::CallbackServerContext* context, const grpc::ByteBuffer* body,
+  grpc::ServerUnaryReactor* FindNodesByNode(grpc::CallbackServerContext* context,
+                                            const grpc::ByteBuffer* body,
                                             grpc::ByteBuffer* response) override;
-  grpc::ServerUnaryReactor* CalculateEvRoute(grpc::CallbackServerContext* context, const grpc::ByteBuffer* body,
+  grpc::ServerUnaryReactor* CalculateEvRoute(grpc::CallbackServerContext* context,
+                                             const grpc::ByteBuffer* body,
                                              grpc::ByteBuffer* response) override;
   grpc::ServerUnaryReactor* EnsureNodesLoaded(grpc::CallbackServerContext* context,
-                                              const grpc::ByteBuffer* body, grpc::ByteBuffer* response) override;
+                                              const grpc::ByteBuffer* body,
+                                              grpc::ByteBuffer* response) override;
   grpc::ServerUnaryReactor* FindNodesByAddress(grpc::CallbackServerContext* context,
-                                               const grpc::ByteBuffer* body, grpc::ByteBuffer* response) override;
+                                               const grpc::ByteBuffer* body,
+                                               grpc::ByteBuffer* response) override;
   grpc::ServerUnaryReactor* FindNodesByCoordinates(grpc::CallbackServerContext* context,
                                                    const grpc::ByteBuffer* body,
                                                    grpc::ByteBuffer* response) override;

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "orvex_router_grpc/map_query_handler.hpp"
 #include "orvex_router/road_segments.hpp"
+#include "orvex_router_grpc/map_query_handler.hpp"
 
 namespace orvex_router {
 
@@ -11,7 +11,8 @@ namespace orvex_router {
 // the segments into the response.
 class RoadSegmentsHandler final : public MapQueryHandler {
  public:
-  explicit RoadSegmentsHandler(std::shared_ptr<const RoadSegmentsService> service) : service_(std::move(service)) {}
+  explicit RoadSegmentsHandler(std::shared_ptr<const RoadSegmentsService> service)
+      : service_(std::move(service)) {}
 
   CallResult<routing::GetRoadSegmentsResponse> get_road_segments(
       const routing::GetRoadSegmentsRequest& request) const override;

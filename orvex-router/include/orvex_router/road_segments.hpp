@@ -21,16 +21,16 @@ struct RoadSegmentQuery {
 
 // One directed edge as the map draws it.
 struct RoadSegment {
-  std::uint64_t id = 0;                // source node index × 2^32 + edge index
-  std::string_view highway;            // class name, or "road" for an edge without one
+  std::uint64_t id = 0;      // source node index × 2^32 + edge index
+  std::string_view highway;  // class name, or "road" for an edge without one
   double source_lon = 0.0, source_lat = 0.0;
   double target_lon = 0.0, target_lat = 0.0;
   float length_m = 0.0F;
   float energy_wh = 0.0F;
-  float elevation_start_m = -1.0F;     // -1 when the edge carries no elevations
+  float elevation_start_m = -1.0F;  // -1 when the edge carries no elevations
   float elevation_end_m = -1.0F;
-  std::uint8_t class_rank = 6;         // 0 motorway … 5 local streets, 6 anything else
-  double centre_distance_m = 0.0;      // from the box centre to the segment's midpoint
+  std::uint8_t class_rank = 6;     // 0 motorway … 5 local streets, 6 anything else
+  double centre_distance_m = 0.0;  // from the box centre to the segment's midpoint
 
   // Energy per kilometre; 0 for edges of 1 m or less.
   double energy_wh_per_km() const;

@@ -32,10 +32,9 @@ inline constexpr std::uint64_t kDirectSearchMaxSteps = 2'000'000;
 // for trips under 80 km a direct search is tried too, and the cheaper
 // answer wins (the spine route on a tie). `spine_min_trip_km` is the
 // configured setting, carried but not used here.
-common::Result<DistanceRouteResult> plan_route_extras_with_hints(const tarnvel_routing::RoutingProfile& profile,
-                                                                 std::uint64_t spine_max_steps,
-                                                                 const SpineRoutingContext* context,
-                                                                 const LegEndpoint& start, const LegEndpoint& end,
-                                                                 double spine_min_trip_km);
+common::Result<DistanceRouteResult> plan_route_extras_with_hints(
+    const tarnvel_routing::RoutingProfile& profile, std::uint64_t spine_max_steps,
+    const SpineRoutingContext* context, const LegEndpoint& start, const LegEndpoint& end,
+    double spine_min_trip_km);
 
 }  // namespace orvex_router

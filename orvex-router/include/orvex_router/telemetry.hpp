@@ -76,7 +76,8 @@ class TelemetryCell;
 class TelemetrySubscription {
  public:
   TelemetrySubscription() = default;
-  TelemetrySubscription(std::shared_ptr<TelemetryCell> cell, std::uint64_t id) : cell_(std::move(cell)), id_(id) {}
+  TelemetrySubscription(std::shared_ptr<TelemetryCell> cell, std::uint64_t id)
+      : cell_(std::move(cell)), id_(id) {}
   TelemetrySubscription(TelemetrySubscription&& other) noexcept;
   TelemetrySubscription& operator=(TelemetrySubscription&& other) noexcept;
   TelemetrySubscription(const TelemetrySubscription&) = delete;

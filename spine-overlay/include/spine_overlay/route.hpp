@@ -29,13 +29,13 @@ struct MacroPath {
 };
 
 // The nearest routable node within `radius_m`.
-std::optional<std::uint32_t> snap_global_routable(const tarnvel_routing::MappedGraph& graph, double lat, double lon,
-                                                  double radius_m);
+std::optional<std::uint32_t> snap_global_routable(const tarnvel_routing::MappedGraph& graph, double lat,
+                                                  double lon, double radius_m);
 
 // The nearest local node (off motorways and trunk roads), searched within
 // growing radii up to `max_radius_m`: where chargers are placed.
-std::optional<std::uint32_t> snap_charger_local(const tarnvel_routing::MappedGraph& graph, double lat, double lon,
-                                                double max_radius_m);
+std::optional<std::uint32_t> snap_charger_local(const tarnvel_routing::MappedGraph& graph, double lat,
+                                                double lon, double max_radius_m);
 bool is_local_node(const tarnvel_routing::MappedGraph& graph, std::uint32_t node);
 
 // The nearest node of any cluster, searched within 5, 15, 50 and 150 km.
@@ -49,15 +49,17 @@ double candidate_routing_cost(const tarnvel_routing::RoutingProfile& profile, co
                               std::uint32_t candidate);
 
 // A* over clusters; nothing when the clusters do not connect.
-std::optional<MacroPath> macro_dijkstra(const SpineOverlay& overlay, const tarnvel_routing::MappedGraph& graph,
-                                        const tarnvel_routing::RoutingProfile& profile, std::uint32_t start_cluster,
-                                        std::uint32_t end_cluster);
+std::optional<MacroPath> macro_dijkstra(const SpineOverlay& overlay,
+                                        const tarnvel_routing::MappedGraph& graph,
+                                        const tarnvel_routing::RoutingProfile& profile,
+                                        std::uint32_t start_cluster, std::uint32_t end_cluster);
 
 // The route from `start` to `end` over the skeleton: to the nearest
 // skeleton node, across the overlay, and down to the end; loops removed.
 common::Result<SpineRoute> try_spine_global_route(const tarnvel_routing::MappedGraph& graph,
                                                   const SpineOverlay& overlay,
-                                                  const tarnvel_routing::RoutingProfile& profile, std::uint32_t start,
-                                                  std::uint32_t end, std::uint64_t max_steps);
+                                                  const tarnvel_routing::RoutingProfile& profile,
+                                                  std::uint32_t start, std::uint32_t end,
+                                                  std::uint64_t max_steps);
 
 }  // namespace spine_overlay

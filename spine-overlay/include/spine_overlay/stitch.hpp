@@ -35,8 +35,9 @@ struct StitchedPiece {
 common::Error route_err(const tarnvel_routing::RouteFindError& error);
 
 // The route search from `from` to `to`, measured.
-common::Result<Leg> route_leg(const tarnvel_routing::MappedGraph& graph, const tarnvel_routing::RoutingProfile& profile,
-                              std::uint32_t from, std::uint32_t to, std::uint64_t max_steps,
+common::Result<Leg> route_leg(const tarnvel_routing::MappedGraph& graph,
+                              const tarnvel_routing::RoutingProfile& profile, std::uint32_t from,
+                              std::uint32_t to, std::uint64_t max_steps,
                               std::optional<std::int64_t> approach);
 
 // Turns a macro route (clusters and the candidates between them) into one
@@ -44,7 +45,8 @@ common::Result<Leg> route_leg(const tarnvel_routing::MappedGraph& graph, const t
 // candidate's entry node, the candidate's own leg to its exit node, and a
 // last leg to the end. Each leg arrives from the previous leg's
 // last-but-one node.
-common::Result<StitchedPiece> stitch_spine_route(const tarnvel_routing::MappedGraph& graph, const SpineOverlay& overlay,
+common::Result<StitchedPiece> stitch_spine_route(const tarnvel_routing::MappedGraph& graph,
+                                                 const SpineOverlay& overlay,
                                                  const tarnvel_routing::RoutingProfile& profile,
                                                  std::uint32_t spine_start, std::uint32_t spine_end,
                                                  const std::vector<std::uint32_t>& cluster_path,

@@ -14,9 +14,9 @@ namespace tarnvel_routing {
 
 // Road-class names by code 0 … 13.
 inline constexpr std::array<std::string_view, 14> kRoadClassNames = {
-    "motorway",  "motorway_link", "trunk",          "trunk_link",   "primary",
-    "primary_link", "secondary",  "secondary_link", "tertiary",     "tertiary_link",
-    "unclassified", "residential", "service",       "living_street"};
+    "motorway",     "motorway_link", "trunk",          "trunk_link",   "primary",
+    "primary_link", "secondary",     "secondary_link", "tertiary",     "tertiary_link",
+    "unclassified", "residential",   "service",        "living_street"};
 
 // Country codes; country number k (1 … 46) is entry k − 1, and so is bit
 // k − 1 of a 64-bit country set.
@@ -80,8 +80,9 @@ struct EdgeInfo {
 // decimetre field or the long-length entry, and for version 1 files with
 // elevations the slope length made from the stored flat length.
 template <typename LongLength>
-float decode_edge_length(const std::byte* record, std::uint8_t flags, float elevation_from_m, float elevation_to_m,
-                         std::uint32_t version, const LongLength& long_length) noexcept {
+float decode_edge_length(const std::byte* record, std::uint8_t flags, float elevation_from_m,
+                         float elevation_to_m, std::uint32_t version,
+                         const LongLength& long_length) noexcept {
   namespace field = graph_format::edge;
   const auto length_field = common::load_le<std::uint16_t>(record + field::kLength);
   const float length_m = (flags & field::kLongLength) != 0 ? long_length(length_field)

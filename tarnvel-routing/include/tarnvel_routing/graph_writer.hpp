@@ -31,8 +31,8 @@ struct WriterNode {
   float lat = 0.0f;
   float lon = 0.0f;
   std::int64_t osm_id = 0;
-  std::uint8_t junction_kind = 0;     // versions 6 and 7
-  std::uint32_t exit_ref_label = 0;   // version 7; from add_label(LabelPool::junction_exit, ...)
+  std::uint8_t junction_kind = 0;    // versions 6 and 7
+  std::uint32_t exit_ref_label = 0;  // version 7; from add_label(LabelPool::junction_exit, ...)
 };
 
 // One directed edge as the writer takes it. Lengths that do not fit the
@@ -43,16 +43,16 @@ struct WriterEdge {
   float length_m = 0.0f;
   std::uint8_t road_class = kNoRoadClass;  // 0 … 13, see road_class_code
   std::uint8_t max_speed_kmh = 0;
-  std::uint8_t country = 0;                // 1 … 46, see country_number; 0 = none
-  std::uint8_t access = 0;                 // 0 … 7
+  std::uint8_t country = 0;  // 1 … 46, see country_number; 0 = none
+  std::uint8_t access = 0;   // 0 … 7
   bool toll = false;
   bool flag_bit1 = false;
   bool flag_bit2 = false;
   bool has_elevation = false;
-  float elevation_from_m = 0.0f;           // stored in decimetres, 0 … 6553.5 m
+  float elevation_from_m = 0.0f;  // stored in decimetres, 0 … 6553.5 m
   float elevation_to_m = 0.0f;
-  std::uint32_t ref_label = 0;             // versions 6 and 7
-  std::uint32_t name_label = 0;            // version 7 from here on
+  std::uint32_t ref_label = 0;   // versions 6 and 7
+  std::uint32_t name_label = 0;  // version 7 from here on
   std::uint32_t destination_label = 0;
   std::uint32_t destination_ref_label = 0;
   std::uint8_t lanes = 0;

@@ -49,16 +49,18 @@ class MainComponent {
 
 // Position of the bitset section that follows the reverse adjacency at
 // `reverse_adjacency_offset` (saturating at the largest 64-bit value).
-std::uint64_t main_component_section_position(std::uint64_t reverse_adjacency_offset, std::uint32_t node_count,
-                                              std::uint32_t edge_count) noexcept;
+std::uint64_t main_component_section_position(std::uint64_t reverse_adjacency_offset,
+                                              std::uint32_t node_count, std::uint32_t edge_count) noexcept;
 
 // True when the bitset section's 12-byte head at `position` lies in the file
 // and carries the magic, the node count and the byte count of `node_count`.
-bool main_component_head_is_valid(const ByteView& file, std::uint64_t position, std::uint32_t node_count) noexcept;
+bool main_component_head_is_valid(const ByteView& file, std::uint64_t position,
+                                  std::uint32_t node_count) noexcept;
 
 // The bits of the section at `position` when the head is valid and the bits
 // lie in the file.
-std::optional<std::span<const std::byte>> mccm_bitset_base_if_valid(const ByteView& file, std::uint64_t position,
+std::optional<std::span<const std::byte>> mccm_bitset_base_if_valid(const ByteView& file,
+                                                                    std::uint64_t position,
                                                                     std::uint32_t node_count) noexcept;
 
 // What one component computation found.
@@ -107,7 +109,8 @@ inline NodeIndex seed_node(std::span<const std::uint32_t> run_starts) noexcept {
 // Breadth-first search from `seed`; `for_each_neighbour(u, visit)` calls
 // visit(v) for every neighbour v of u. Returns the number of marked nodes.
 template <typename ForEachNeighbour>
-std::uint32_t breadth_first_mark(NodeIndex seed, std::vector<bool>& marked, const ForEachNeighbour& for_each_neighbour) {
+std::uint32_t breadth_first_mark(NodeIndex seed, std::vector<bool>& marked,
+                                 const ForEachNeighbour& for_each_neighbour) {
   std::vector<NodeIndex> queue{seed};
   marked[seed] = true;
   for (std::size_t head = 0; head < queue.size(); ++head) {
@@ -128,29 +131,32 @@ ComponentSearch main_component_of(std::span<const std::uint32_t> run_starts, con
                                   const ReverseCsr& reverse) {
   const auto node_count = static_cast<std::uint32_t>(run_starts.size() - 1);
   ComponentSearch found;
-  found.bits.assign(static_cast<std::size_t>(graph_format::main_component_byte_count(node_count)), std::byte{0});
+  found.bits.assign(static_cast<std::size_t>(graph_format::main_component_byte_count(node_count)),
+                    std::byte{0});
   if (node_count == 0) {
     return found;
   }
   const NodeIndex seed = component_detail::seed_node(run_starts);
 
   std::vector<bool> forward(node_count, false);
-  found.forward_reach = component_detail::breadth_first_mark(seed, forward, [&](NodeIndex u, const auto& visit) {
-    for (EdgeIndex e = run_starts[u]; e < run_starts[u + 1]; ++e) {
-      visit(target_of(e));
-    }
-  });
+  found.forward_reach =
+      component_detail::breadth_first_mark(seed, forward, [&](NodeIndex u, const auto& visit) {
+        for (EdgeIndex e = run_starts[u]; e < run_starts[u + 1]; ++e) {
+          visit(target_of(e));
+        }
+      });
 
   // The reverse adjacency's slices, made non-overlapping for the pass.
   const auto slices = monotone_run_starts(node_count, reverse.entry_count(), [&](NodeIndex v) {
     return v < reverse.node_count() ? reverse.offset(v) : reverse.entry_count();
   });
   std::vector<bool> backward(node_count, false);
-  found.backward_reach = component_detail::breadth_first_mark(seed, backward, [&](NodeIndex v, const auto& visit) {
-    for (std::uint32_t i = slices[v]; i < slices[v + 1]; ++i) {
-      visit(reverse.entry(i).tail);
-    }
-  });
+  found.backward_reach =
+      component_detail::breadth_first_mark(seed, backward, [&](NodeIndex v, const auto& visit) {
+        for (std::uint32_t i = slices[v]; i < slices[v + 1]; ++i) {
+          visit(reverse.entry(i).tail);
+        }
+      });
 
   for (NodeIndex v = 0; v < node_count; ++v) {
     if (forward[v] && backward[v]) {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -212,7 +212,9 @@ class MappedGraph {
   // Node v's incoming edges as (tail, edge), ordered by tail, then edge
   // index, when built at open; in file order when embedded.
   InEdgeRange in_edges(NodeIndex v) const noexcept { return reverse_.in_edges(v); }
-  bool in_main_component(NodeIndex v) const noexcept { return v < node_count_ && main_component_.contains(v); }
+  bool in_main_component(NodeIndex v) const noexcept {
+    return v < node_count_ && main_component_.contains(v);
+  }
 
   // The edge of the first incoming entry of v whose tail has OSM id `osm_id`.
   std::optional<EdgeIndex> incoming_edge_idx_from_source_osm(NodeIndex v, std::int64_t osm_id) const noexcept;
@@ -269,8 +271,9 @@ class MappedGraph {
                     edge_count_);
   }
   float long_length(std::uint16_t index) const noexcept {
-    return index < long_length_count_ ? file_.read_unchecked<float>(layout_.long_lengths + std::uint64_t{index} * 4)
-                                      : 0.0f;
+    return index < long_length_count_
+               ? file_.read_unchecked<float>(layout_.long_lengths + std::uint64_t{index} * 4)
+               : 0.0f;
   }
 
   StringPool ref_pool_;

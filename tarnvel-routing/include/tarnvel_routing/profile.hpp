@@ -35,7 +35,7 @@ using TollAvoidance = TextMap<bool>;
 // The attributes of one edge that the profiles read.
 struct ProfileEdge {
   std::optional<std::string_view> highway{};  // road-class name; none counts as "unclassified"
-  std::uint8_t max_speed_kmh = 0;           // posted maximum; 0 = none
+  std::uint8_t max_speed_kmh = 0;             // posted maximum; 0 = none
   bool toll = false;
   std::optional<std::string_view> country{};  // two-letter code
   float length_m = 0.0f;

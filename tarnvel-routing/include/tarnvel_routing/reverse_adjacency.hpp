@@ -103,7 +103,8 @@ class ReverseCsr {
 
   // Entry i (i < entry_count()).
   InEdge entry(std::uint32_t i) const noexcept {
-    return *InEdgeRange::Iterator(entries_.data() + std::size_t{i} * graph_format::kReverseAdjacencyEntrySize);
+    return *InEdgeRange::Iterator(entries_.data() +
+                                  std::size_t{i} * graph_format::kReverseAdjacencyEntrySize);
   }
 
   // Node v's entries in stored order; empty for v beyond the nodes. Offsets
@@ -160,7 +161,8 @@ ReverseCsr build_reverse_adjacency(std::span<const std::uint32_t> run_starts, co
     for (EdgeIndex e = run_starts[u]; e < run_starts[u + 1]; ++e) {
       const NodeIndex v = target_of(e);
       if (v < node_count) {
-        std::byte* entry = entries.data() + std::size_t{cursor[v]++} * graph_format::kReverseAdjacencyEntrySize;
+        std::byte* entry =
+            entries.data() + std::size_t{cursor[v]++} * graph_format::kReverseAdjacencyEntrySize;
         common::store_le(entry, u);
         common::store_le(entry + 4, e);
       }

@@ -25,7 +25,9 @@ class RouteFindError {
   enum class Kind { no_route, step_budget };
 
   static RouteFindError no_route() { return RouteFindError(Kind::no_route, 0); }
-  static RouteFindError step_budget(std::uint64_t max_steps) { return RouteFindError(Kind::step_budget, max_steps); }
+  static RouteFindError step_budget(std::uint64_t max_steps) {
+    return RouteFindError(Kind::step_budget, max_steps);
+  }
 
   Kind kind() const noexcept { return kind_; }
   std::uint64_t max_steps() const noexcept { return max_steps_; }

@@ -30,7 +30,8 @@ struct SearchEdge {
 // Decodes the search fields of the edge record at `record` the way
 // decode_edge_record does, skipping labels and lanes.
 template <typename LongLength>
-SearchEdge decode_search_edge(const std::byte* record, std::uint32_t version, const LongLength& long_length) noexcept {
+SearchEdge decode_search_edge(const std::byte* record, std::uint32_t version,
+                              const LongLength& long_length) noexcept {
   namespace field = graph_format::edge;
   const auto u8 = [&](std::uint64_t offset) { return common::load_le<std::uint8_t>(record + offset); };
 
@@ -45,7 +46,8 @@ SearchEdge decode_search_edge(const std::byte* record, std::uint32_t version, co
   edge.has_elevation = (flags & field::kHasElevation) != 0;
   edge.elevation_from_m = decode_edge_elevation(record + field::kElevationFrom);
   edge.elevation_to_m = decode_edge_elevation(record + field::kElevationTo);
-  edge.length_m = decode_edge_length(record, flags, edge.elevation_from_m, edge.elevation_to_m, version, long_length);
+  edge.length_m =
+      decode_edge_length(record, flags, edge.elevation_from_m, edge.elevation_to_m, version, long_length);
   return edge;
 }
 

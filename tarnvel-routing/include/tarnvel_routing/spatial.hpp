@@ -113,8 +113,8 @@ class CellExpansion {
 // best when within `max_radius_m` and strictly nearer (the earlier of two
 // equally distant nodes stays).
 template <NodeTest Accept>
-void scan_cell_nearest(const MappedGraph& graph, const Accept& accept, GridCell cell, const DistanceFrom& query,
-                       double max_radius_m, std::optional<NodeAtDistance>& best) {
+void scan_cell_nearest(const MappedGraph& graph, const Accept& accept, GridCell cell,
+                       const DistanceFrom& query, double max_radius_m, std::optional<NodeAtDistance>& best) {
   graph.for_each_node_in_cell(grid_cell_index(graph.grid(), cell), [&](NodeIndex v) {
     if (!accept(v)) {
       return;
@@ -131,8 +131,8 @@ void scan_cell_nearest(const MappedGraph& graph, const Accept& accept, GridCell 
 // outside the grid. A match in the query's own cell nearer than that cell's
 // border is returned without allocating.
 template <NodeTest Accept>
-std::optional<NodeAtDistance> find_nearest(const MappedGraph& graph, const Accept& accept, double lat, double lon,
-                                           double max_radius_m) {
+std::optional<NodeAtDistance> find_nearest(const MappedGraph& graph, const Accept& accept, double lat,
+                                           double lon, double max_radius_m) {
   const GridGeometry& grid = graph.grid();
   const auto home = grid_cell_of(grid, lat, lon);
   if (!home) {

@@ -103,7 +103,8 @@ class Walker {
       return;
     }
     ++result_.lookups_found;
-    if (nearest->node >= graph_.node_count() || !accept(nearest->node) || !(nearest->distance_m <= radius_m)) {
+    if (nearest->node >= graph_.node_count() || !accept(nearest->node) ||
+        !(nearest->distance_m <= radius_m)) {
       violation("find_nearest returned node {} at {} m", nearest->node, nearest->distance_m);
     }
   }
@@ -142,8 +143,9 @@ class Walker {
     const NodeIndex node = graph_.node_count();
     const EdgeIndex edge = graph_.edge_count();
     if (!graph_.out_edges(node).empty() || !graph_.in_edges(node).empty() || graph_.in_main_component(node) ||
-        graph_.node_osm_id(node) != 0 || graph_.node_exit_ref_label_utf8(node) || graph_.edge_tail(edge) != kNoIndex ||
-        graph_.edge(edge) != EdgeInfo{} || graph_.node_lat_lon(kNoIndex) != NodePosition{}) {
+        graph_.node_osm_id(node) != 0 || graph_.node_exit_ref_label_utf8(node) ||
+        graph_.edge_tail(edge) != kNoIndex || graph_.edge(edge) != EdgeInfo{} ||
+        graph_.node_lat_lon(kNoIndex) != NodePosition{}) {
       violation("an index beyond the graph reads as something");
     }
   }

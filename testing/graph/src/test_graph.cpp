@@ -24,7 +24,8 @@ std::uint32_t label(GraphWriter& writer, LabelPool pool, const std::string& text
   return text.empty() ? 0 : writer.add_label(pool, text);
 }
 
-WriterEdge writer_edge(GraphWriter& writer, NodeIndex from, NodeIndex to, const EdgeSpec& spec, float length_m) {
+WriterEdge writer_edge(GraphWriter& writer, NodeIndex from, NodeIndex to, const EdgeSpec& spec,
+                       float length_m) {
   WriterEdge edge;
   edge.from = from;
   edge.to = to;
@@ -87,9 +88,10 @@ TestGraph TestGraph::from_ascii(std::string_view map, AsciiScale scale) {
   const double lon_metres_per_degree = kMetresPerDegree * std::cos(scale.origin_lat * common::kDegToRad);
   TestGraph graph;
   for (const Placed& p : placed) {
-    graph.node(std::string(1, p.name),
-               scale.origin_lat - static_cast<double>(p.line) * scale.metres_per_line / kMetresPerDegree,
-               scale.origin_lon + static_cast<double>(p.column) * scale.metres_per_column / lon_metres_per_degree);
+    graph.node(
+        std::string(1, p.name),
+        scale.origin_lat - static_cast<double>(p.line) * scale.metres_per_line / kMetresPerDegree,
+        scale.origin_lon + static_cast<double>(p.column) * scale.metres_per_column / lon_metres_per_degree);
   }
   return graph;
 }
@@ -108,8 +110,10 @@ TestGraph TestGraph::lattice(int rows, int cols, const LatticeScale& scale, cons
   }
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
-      if (col + 1 < cols) map.edge(name(row, col), name(row, col + 1), spec).edge(name(row, col + 1), name(row, col), spec);
-      if (row + 1 < rows) map.edge(name(row, col), name(row + 1, col), spec).edge(name(row + 1, col), name(row, col), spec);
+      if (col + 1 < cols)
+        map.edge(name(row, col), name(row, col + 1), spec).edge(name(row, col + 1), name(row, col), spec);
+      if (row + 1 < rows)
+        map.edge(name(row, col), name(row + 1, col), spec).edge(name(row + 1, col), name(row, col), spec);
     }
   }
   return map;
@@ -159,7 +163,8 @@ TestGraph& TestGraph::forbid_triple(std::string_view from, std::string_view via,
 }
 
 NodeIndex TestGraph::index_of(std::string_view name) const {
-  const auto found = std::find_if(nodes_.begin(), nodes_.end(), [&](const Node& n) { return n.name == name; });
+  const auto found =
+      std::find_if(nodes_.begin(), nodes_.end(), [&](const Node& n) { return n.name == name; });
   if (found == nodes_.end()) {
     misuse("no node named " + std::string(name));
   }
@@ -189,8 +194,9 @@ BuiltTestGraph TestGraph::build(GraphWriterOptions options) const {
     const Edge& edge = edges_[i];
     const Node& from = nodes_[edge.from];
     const Node& to = nodes_[edge.to];
-    const auto distance = static_cast<float>(common::haversine_m(static_cast<float>(from.lat), static_cast<float>(from.lon),
-                                                                 static_cast<float>(to.lat), static_cast<float>(to.lon)));
+    const auto distance =
+        static_cast<float>(common::haversine_m(static_cast<float>(from.lat), static_cast<float>(from.lon),
+                                               static_cast<float>(to.lat), static_cast<float>(to.lon)));
     writer.add_edge(writer_edge(writer, edge.from, edge.to, edge.spec, distance));
     built.edges.emplace_back(edge.from, edge.to);
   }

@@ -82,8 +82,8 @@ ChildProcess::ChildProcess(const ProcessOptions& options) {
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> argv_pointers = pointers(argv);
   std::vector<char*> env_pointers = pointers(env);
-  const int spawned = ::posix_spawn(&pid_, argv.at(0).c_str(), &actions, nullptr,
-                                    argv_pointers.data(), env_pointers.data());
+  const int spawned =
+      ::posix_spawn(&pid_, argv.at(0).c_str(), &actions, nullptr, argv_pointers.data(), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
@@ -109,8 +109,8 @@ bool ChildProcess::read_some(std::chrono::steady_clock::time_point deadline) {
   if (stdout_fd_ < 0 && stderr_fd_ < 0) {
     return false;
   }
-  const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
+  const auto remaining =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (remaining.count() <= 0) {
     return false;
   }
@@ -122,8 +122,8 @@ bool ChildProcess::read_some(std::chrono::steady_clock::time_point deadline) {
     return false;
   }
   std::array<char, 4096> buffer{};
-  const std::array<std::pair<int*, std::string*>, 2> streams{
-      std::pair{&stdout_fd_, &stdout_text_}, std::pair{&stderr_fd_, &stderr_text_}};
+  const std::array<std::pair<int*, std::string*>, 2> streams{std::pair{&stdout_fd_, &stdout_text_},
+                                                             std::pair{&stderr_fd_, &stderr_text_}};
   for (std::size_t i = 0; i < fds.size(); ++i) {
     if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
       continue;

@@ -32,10 +32,10 @@ common::Result<double> parse_coordinate(std::string_view text) {
 // expected ("invalid box ...", "expected four numbers ...").
 template <std::size_t Count>
 common::Result<std::array<double, Count>> parse_numbers(std::string_view text, std::string_view what,
-                                                         std::string_view shape) {
+                                                        std::string_view shape) {
   const auto wrong_count = [&] {
-    return common::Error("expected " + std::string(Count == 2 ? "two" : "four") + " numbers " + std::string(shape) +
-                         ", got \"" + std::string(text) + "\"");
+    return common::Error("expected " + std::string(Count == 2 ? "two" : "four") + " numbers " +
+                         std::string(shape) + ", got \"" + std::string(text) + "\"");
   };
   std::array<double, Count> values{};
   std::size_t count = 0;
@@ -45,7 +45,8 @@ common::Result<std::array<double, Count>> parse_numbers(std::string_view text, s
     const auto comma = rest.find(',');
     auto value = parse_coordinate(rest.substr(0, comma));
     if (!value.ok()) {
-      return std::move(value).error().with_context("invalid " + std::string(what) + " \"" + std::string(text) + "\"");
+      return std::move(value).error().with_context("invalid " + std::string(what) + " \"" +
+                                                   std::string(text) + "\"");
     }
     values[count++] = value.value();
     if (comma == std::string_view::npos) break;

@@ -11,9 +11,10 @@ namespace orvex_cli {
 
 std::string status_code_name(grpc::StatusCode code) {
   static constexpr std::array<const char*, 17> kNames = {
-      "OK",        "CANCELLED",         "UNKNOWN",       "INVALID_ARGUMENT", "DEADLINE_EXCEEDED", "NOT_FOUND",
-      "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION", "ABORTED",
-      "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL", "UNAVAILABLE", "DATA_LOSS", "UNAUTHENTICATED"};
+      "OK",        "CANCELLED",      "UNKNOWN",           "INVALID_ARGUMENT",   "DEADLINE_EXCEEDED",
+      "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
+      "ABORTED",   "OUT_OF_RANGE",   "UNIMPLEMENTED",     "INTERNAL",           "UNAVAILABLE",
+      "DATA_LOSS", "UNAUTHENTICATED"};
   const auto index = static_cast<std::size_t>(code);
   if (index < kNames.size()) return kNames[index];
   return "status " + std::to_string(static_cast<int>(code));
@@ -29,10 +30,11 @@ routing::GetRoadSegmentsRequest road_segments_request(const MapBox& box, int zoo
   return request;
 }
 
-common::Result<routing::GetRoadSegmentsResponse> get_road_segments(const std::string& server,
-                                                                   const routing::GetRoadSegmentsRequest& request,
-                                                                   std::chrono::milliseconds timeout) {
-  const auto stub = routing::RoutingService::NewStub(grpc::CreateChannel(server, grpc::InsecureChannelCredentials()));
+common::Result<routing::GetRoadSegmentsResponse> get_road_segments(
+    const std::string& server, const routing::GetRoadSegmentsRequest& request,
+    std::chrono::milliseconds timeout) {
+  const auto stub =
+      routing::RoutingService::NewStub(grpc::CreateChannel(server, grpc::InsecureChannelCredentials()));
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() + timeout);
   routing::GetRoadSegmentsResponse response;

@@ -35,15 +35,17 @@ SegmentSummary summarize_segments(const routing::GetRoadSegmentsResponse& respon
 
 std::string format_segment_summary(const SegmentSummary& summary) {
   const ClassTotals& total = summary.total;
-  std::string text = fmt::format("{} segment{}, {:.1f} km, {:.2f} kWh\n", common::group_thousands(total.count),
-                                 total.count == 1 ? "" : "s", total.length_m / 1000.0, total.energy_wh / 1000.0);
+  std::string text =
+      fmt::format("{} segment{}, {:.1f} km, {:.2f} kWh\n", common::group_thousands(total.count),
+                  total.count == 1 ? "" : "s", total.length_m / 1000.0, total.energy_wh / 1000.0);
   if (summary.classes.empty()) return text;
   std::size_t name_width = std::string_view("class").size();
   for (const ClassTotals& totals : summary.classes) name_width = std::max(name_width, totals.highway.size());
   text += fmt::format("  {:<{}}  {:>9}  {:>10}  {:>10}\n", "class", name_width, "segments", "km", "kWh");
   for (const ClassTotals& totals : summary.classes) {
     text += fmt::format("  {:<{}}  {:>9}  {:>10.1f}  {:>10.2f}\n", totals.highway, name_width,
-                        common::group_thousands(totals.count), totals.length_m / 1000.0, totals.energy_wh / 1000.0);
+                        common::group_thousands(totals.count), totals.length_m / 1000.0,
+                        totals.energy_wh / 1000.0);
   }
   return text;
 }

@@ -39,10 +39,12 @@ int fail(std::ostream& err, const common::Error& error) {
 
 }  // namespace
 
-int run_segments(const ServerOptions& server, const SegmentsOptions& options, std::ostream& out, std::ostream& err) {
+int run_segments(const ServerOptions& server, const SegmentsOptions& options, std::ostream& out,
+                 std::ostream& err) {
   const auto box = requested_box(options);
   if (!box.ok()) return fail(err, box.error());
-  const auto response = get_road_segments(server.address, road_segments_request(*box, options.zoom), server.timeout);
+  const auto response =
+      get_road_segments(server.address, road_segments_request(*box, options.zoom), server.timeout);
   if (!response.ok()) return fail(err, response.error());
 
   const bool geojson_to_stdout = options.geojson_path == "-";

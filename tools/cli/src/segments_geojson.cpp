@@ -8,7 +8,9 @@ namespace orvex_cli {
 namespace {
 
 // JSON has no NaN or infinity; such a value is written as null.
-nlohmann::json number(double value) { return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(); }
+nlohmann::json number(double value) {
+  return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json();
+}
 
 nlohmann::json line_coordinates(const routing::RoadSegment& segment) {
   nlohmann::json points = nlohmann::json::array();
@@ -38,7 +40,8 @@ nlohmann::json segment_feature(const routing::RoadSegment& segment) {
 
 std::string segments_geojson(const routing::GetRoadSegmentsResponse& response) {
   nlohmann::json features = nlohmann::json::array();
-  for (const routing::RoadSegment& segment : response.segments()) features.push_back(segment_feature(segment));
+  for (const routing::RoadSegment& segment : response.segments())
+    features.push_back(segment_feature(segment));
   const nlohmann::json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
   // Replace rather than throw on invalid UTF-8 in a class name.
   return collection.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

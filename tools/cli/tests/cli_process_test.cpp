@@ -38,21 +38,21 @@ class CliProcessTest : public ::testing::Test {
     const std::string graph = (directory() / "sample.graph").string();
     const std::string overlay = (directory() / "sample.overlay").string();
     const std::string chargers = (directory() / "sample.chargers.json").string();
-    const ProcessResult graph_build = run_process(
-        {{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation", ORVEX_SAMPLE_ELEVATION,
-          "--chargers", chargers, "--no-progress"},
-         {}},
-        kPatience);
+    const ProcessResult graph_build =
+        run_process({{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation",
+                      ORVEX_SAMPLE_ELEVATION, "--chargers", chargers, "--no-progress"},
+                     {}},
+                    kPatience);
     ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
     const ProcessResult spine_build =
         run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}, {}}, kPatience);
     ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
 
     address() = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
-    server() = std::make_unique<ChildProcess>(ProcessOptions{
-        {ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json", chargers, "--config-dir",
-         (directory() / "vehicles").string(), "--bind", address()},
-        {}});
+    server() = std::make_unique<ChildProcess>(
+        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json",
+                        chargers, "--config-dir", (directory() / "vehicles").string(), "--bind", address()},
+                       {}});
     ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
         << server()->standard_output() << server()->standard_error();
   }
@@ -97,7 +97,8 @@ long segment_count(const std::string& summary) {
 }
 
 TEST_F(CliProcessTest, SegmentsAroundAPointOfTheSampleRegion) {
-  const ProcessResult result = client({"--server", address(), "segments", "--around", kVaduz, "--zoom", "14"});
+  const ProcessResult result =
+      client({"--server", address(), "segments", "--around", kVaduz, "--zoom", "14"});
   ASSERT_EQ(result.exit_status, 0) << result.standard_error;
   const long count = segment_count(result.standard_output);
   EXPECT_GT(count, 100) << result.standard_output;

@@ -42,8 +42,8 @@ TEST(SegmentSummaryTest, TotalsPerClassMostCommonFirstThenByName) {
 }
 
 TEST(SegmentSummaryTest, PrintsTotalsThenATableByClass) {
-  const auto response = response_of({{"primary", 1250.0, 180.0}, {"motorway_link", 2000.0, 420.0},
-                                      {"primary", 750.0, 110.0}});
+  const auto response =
+      response_of({{"primary", 1250.0, 180.0}, {"motorway_link", 2000.0, 420.0}, {"primary", 750.0, 110.0}});
   EXPECT_EQ(format_segment_summary(summarize_segments(response)),
             "3 segments, 4.0 km, 0.71 kWh\n"
             "  class           segments          km         kWh\n"

@@ -38,16 +38,17 @@ std::string unusable_restrictions(const RestrictionStats& stats) {
 std::string format_summary(const BuildSummary& summary) {
   std::string text;
   text += fmt::format("nodes:          {}\n", common::group_thousands(summary.nodes));
-  text +=
-      fmt::format("edges:          {} ({} road ways; {} closed ways left out; {} way nodes missing)\n",
-                  common::group_thousands(summary.edges), common::group_thousands(summary.road_ways),
-                  common::group_thousands(summary.closed_ways_left_out), common::group_thousands(summary.missing_way_nodes));
+  text += fmt::format("edges:          {} ({} road ways; {} closed ways left out; {} way nodes missing)\n",
+                      common::group_thousands(summary.edges), common::group_thousands(summary.road_ways),
+                      common::group_thousands(summary.closed_ways_left_out),
+                      common::group_thousands(summary.missing_way_nodes));
   text += fmt::format(
       "restrictions:   {} of {} used -> {} edge pairs ({} via-way left out, {} not in the graph)\n",
       summary.restrictions.used, summary.restrictions.relations, summary.restrictions.pairs,
       summary.restrictions.via_way, summary.restrictions.unusable);
   text += unusable_restrictions(summary.restrictions);
-  text += fmt::format("main component: {} nodes ({:.1f}%)\n", common::group_thousands(summary.main_component_nodes),
+  text += fmt::format("main component: {} nodes ({:.1f}%)\n",
+                      common::group_thousands(summary.main_component_nodes),
                       percent(summary.main_component_nodes, summary.nodes));
   text +=
       fmt::format("elevation:      {:.1f}% of edges\n", percent(summary.edges_with_elevation, summary.edges));

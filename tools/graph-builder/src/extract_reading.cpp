@@ -147,7 +147,8 @@ common::Status read_relations(const std::filesystem::path& input, ExtractContent
     return status;
   }
   progress.finish_phase(fmt::format("{} relations, {} car turn restrictions, {} national boundaries",
-                                    common::group_thousands(contents.relations_read), contents.restrictions.size(),
+                                    common::group_thousands(contents.relations_read),
+                                    contents.restrictions.size(),
                                     boundaries != nullptr ? boundaries->relation_count() : 0));
   return {};
 }
@@ -191,7 +192,8 @@ common::Status read_nodes(const std::filesystem::path& input, ExtractContents& c
       contents.stations.push_back(std::move(way.station));
     }
   }
-  progress.finish_phase(fmt::format("{} nodes, {} of {} wanted located", common::group_thousands(contents.nodes_read),
+  progress.finish_phase(fmt::format("{} nodes, {} of {} wanted located",
+                                    common::group_thousands(contents.nodes_read),
                                     common::group_thousands(contents.locations.found_count()),
                                     common::group_thousands(contents.locations.wanted_count())));
   return {};

@@ -200,8 +200,8 @@ common::Result<BuildSummary> build_graph(const BuildOptions& options, Progress& 
   if (tiles->has_value()) {
     summary.elevation_problems = (*tiles)->tile_problems();
   }
-  progress.finish_phase(
-      fmt::format("{} nodes, {} edges", common::group_thousands(summary.nodes), common::group_thousands(summary.edges)));
+  progress.finish_phase(fmt::format("{} nodes, {} edges", common::group_thousands(summary.nodes),
+                                    common::group_thousands(summary.edges)));
 
   progress.start_phase("write");
   if (auto status = write_outputs(options, *contents, *graph, summary); !status) {

@@ -44,7 +44,8 @@ void Progress::update(std::uint64_t done, std::uint64_t total, std::uint64_t ite
   const int quarter = static_cast<int>(share * 4.0);
   if (quarter > quarters_reported_ && quarter < 4 && phase_seconds() > kQuietQuarterAfterSeconds) {
     quarters_reported_ = quarter;
-    out_ << fmt::format("{}: {}% ({} so far)\n", phase_, quarter * 25, common::group_thousands(items)) << std::flush;
+    out_ << fmt::format("{}: {}% ({} so far)\n", phase_, quarter * 25, common::group_thousands(items))
+         << std::flush;
   }
 }
 

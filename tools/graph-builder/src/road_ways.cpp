@@ -7,8 +7,8 @@ namespace {
 
 DirectionFields intern_direction(const DirectionalAttributes& direction, LabelPools& labels) {
   return DirectionFields{direction.max_speed_kmh, direction.lanes,
-                             labels.intern(LabelPool::destination, direction.destination),
-                             labels.intern(LabelPool::destination, direction.destination_ref)};
+                         labels.intern(LabelPool::destination, direction.destination),
+                         labels.intern(LabelPool::destination, direction.destination_ref)};
 }
 
 WayAttributes intern_attributes(const RoadTags& road, LabelPools& labels) {

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/builder/main_roads.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
-#include "orvex_testing/test_graph.hpp"
 
 namespace spine_overlay::builder::testing {
 

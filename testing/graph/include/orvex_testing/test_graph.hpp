@@ -35,9 +35,9 @@ struct EdgeSpec {
   bool toll = false;
   bool flag_bit1 = false;
   bool flag_bit2 = false;
-  std::optional<float> length_m{};       // default: great-circle distance of the ends
+  std::optional<float> length_m{};                        // default: great-circle distance of the ends
   std::optional<std::pair<float, float>> elevations_m{};  // (from, to), sets has_elevation
-  std::string ref{};                     // labels; empty = none
+  std::string ref{};                                      // labels; empty = none
   std::string name{};
   std::string destination{};
   std::string destination_ref{};
@@ -47,7 +47,7 @@ struct EdgeSpec {
 struct NodeSpec {
   std::optional<std::int64_t> osm_id{};  // default: 1000 + node index
   std::uint8_t junction_kind = 0;
-  std::string exit_ref{};                // empty = none
+  std::string exit_ref{};  // empty = none
 };
 
 // Placement of ASCII-map characters: the top-left character sits at the

@@ -22,7 +22,8 @@ r---s---t---x
 m---n---o
 |       |
 d       p
-)", {.metres_per_column = 25.0, .metres_per_line = 50.0});
+)",
+                                        {.metres_per_column = 25.0, .metres_per_line = 50.0});
   map.oneway("mno", {.highway = "motorway"})
       .oneway("no", {.highway = "motorway_link", .length_m = 90.0F})
       .road("rst", {.highway = "residential"})

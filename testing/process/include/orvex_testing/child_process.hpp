@@ -40,8 +40,7 @@ class ChildProcess {
 
   // Reads until a line of standard output contains `text`; returns that
   // line, or nullopt if the process closed its output or the time ran out.
-  std::optional<std::string> wait_for_output_line(std::string_view text,
-                                                  std::chrono::milliseconds timeout);
+  std::optional<std::string> wait_for_output_line(std::string_view text, std::chrono::milliseconds timeout);
   // Reads everything until the process ends (killing it after `timeout`).
   ProcessResult wait(std::chrono::milliseconds timeout);
   // Sends SIGKILL and collects the result.

@@ -21,8 +21,8 @@ routing::GetRoadSegmentsRequest road_segments_request(const MapBox& box, int zoo
 // `timeout` for the answer; a server that cannot be reached fails the call at
 // once. A failed call is an error "GetRoadSegments on <server>" caused by
 // "<CODE>: <message>".
-common::Result<routing::GetRoadSegmentsResponse> get_road_segments(const std::string& server,
-                                                                   const routing::GetRoadSegmentsRequest& request,
-                                                                   std::chrono::milliseconds timeout);
+common::Result<routing::GetRoadSegmentsResponse> get_road_segments(
+    const std::string& server, const routing::GetRoadSegmentsRequest& request,
+    std::chrono::milliseconds timeout);
 
 }  // namespace orvex_cli

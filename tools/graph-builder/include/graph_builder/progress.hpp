@@ -8,7 +8,6 @@
 
 namespace graph_builder {
 
-
 // Progress of a long build, phase by phase. On a terminal each phase
 // redraws one line with a bar, the share done and a count; elsewhere (a
 // log file, CI) it writes one quiet line when a phase ends, plus a line per
