@@ -9,7 +9,7 @@
 #include "common/haversine.hpp"
 #include "tarnvel_routing/edge_info.hpp"
 
-namespace orvex_router {
+namespace orvex_router::maneuver {
 namespace {
 
 using tarnvel_routing::EdgeIndex;
@@ -311,4 +311,4 @@ UpcomingWindow upcoming_window(std::span<const ManeuverInstruction> maneuvers, s
   return window;
 }
 
-}  // namespace orvex_router
+}  // namespace orvex_router::maneuver

@@ -12,7 +12,7 @@
 #include "common/haversine.hpp"
 #include "orvex_testing/test_graph.hpp"
 
-namespace orvex_router {
+namespace orvex_router::maneuver {
 namespace {
 
 using tarnvel_routing::MappedGraph;
@@ -643,4 +643,4 @@ TEST(UpcomingWindowTest, EmptyListGivesAnEmptyWindow) {
 }
 
 }  // namespace
-}  // namespace orvex_router
+}  // namespace orvex_router::maneuver

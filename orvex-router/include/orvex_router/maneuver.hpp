@@ -10,7 +10,10 @@
 #include "tarnvel_routing/graph_types.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 
-namespace orvex_router {
+// The domain types live in their own namespace: the generated wire message
+// `ManeuverInstruction` of the EV routing protocol already takes the name
+// orvex_router::ManeuverInstruction.
+namespace orvex_router::maneuver {
 
 // Maneuver kinds by their stored code. The instruction carries the code
 // itself (`ManeuverInstruction::kind`); codes outside the table are worded
@@ -107,4 +110,4 @@ UpcomingWindow upcoming_window(std::span<const ManeuverInstruction> maneuvers, s
 // away from zero.
 double rounded_maneuver_distance(double distance_m) noexcept;
 
-}  // namespace orvex_router
+}  // namespace orvex_router::maneuver
