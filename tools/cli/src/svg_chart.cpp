@@ -84,11 +84,19 @@ std::string series(const PlotArea& area, const LineChart& chart) {
   return svg;
 }
 
+// From 0 to exactly `x_max` (the route's end), ticked at round steps.
+AxisScale distance_axis(double x_max) {
+  if (!(x_max > 0.0) || !std::isfinite(x_max)) return nice_axis(0.0, 1.0);
+  AxisScale axis = nice_axis(0.0, x_max);
+  axis.max = x_max;
+  return axis;
+}
+
 }  // namespace
 
 std::vector<double> AxisScale::ticks() const {
   std::vector<double> values;
-  const double count = std::round((max - min) / step);
+  const double count = std::floor((max - min) / step + 1e-9);
   for (double i = 0.0; i <= count; i += 1.0) values.push_back(min + i * step);
   return values;
 }
@@ -157,12 +165,9 @@ std::string line_chart_svg(const LineChart& chart, double left, double top, doub
     y_max = std::max(y_max, chart.y_must_span->hi);
   }
   const bool has_points = y_min <= y_max;
-  const PlotArea area{left + kAxisLabelWidth,
-                      top + kTitleHeight,
-                      width - kAxisLabelWidth,
-                      height - kTitleHeight - kAxisLabelHeight,
-                      nice_axis(0.0, x_max > 0.0 ? x_max : 1.0),
-                      has_points ? nice_axis(y_min, y_max) : nice_axis(0.0, 1.0)};
+  const PlotArea area{left + kAxisLabelWidth,  top + kTitleHeight,
+                      width - kAxisLabelWidth, height - kTitleHeight - kAxisLabelHeight,
+                      distance_axis(x_max),    has_points ? nice_axis(y_min, y_max) : nice_axis(0.0, 1.0)};
 
   std::string svg = fmt::format("<g id=\"{}\" font-family=\"sans-serif\">", xml_escape(chart.id));
   svg += fmt::format(

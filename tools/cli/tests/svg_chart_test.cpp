@@ -41,6 +41,7 @@ TEST(SvgChartTest, NiceAxesHaveRoundBoundsAndSteps) {
 TEST(SvgChartTest, TicksAndLabels) {
   EXPECT_THAT(AxisScale({0.0, 25.0, 5.0}).ticks(), ElementsAre(0.0, 5.0, 10.0, 15.0, 20.0, 25.0));
   EXPECT_THAT(AxisScale({-0.5, 0.5, 0.25}).ticks(), ElementsAre(-0.5, -0.25, 0.0, 0.25, 0.5));
+  EXPECT_THAT(AxisScale({0.0, 3.1, 1.0}).ticks(), ElementsAre(0.0, 1.0, 2.0, 3.0));  // none past the end
   EXPECT_EQ(AxisScale({0.0, 25.0, 5.0}).label(15.0), "15");
   EXPECT_EQ(AxisScale({0.0, 1.0, 0.25}).label(0.75), "0.75");
   EXPECT_EQ(AxisScale({0.0, 1.0, 0.2}).label(0.6000000000000001), "0.6");
@@ -74,12 +75,14 @@ TEST(SvgChartTest, ChartPlacesValuesOnLabelledAxes) {
   ASSERT_EQ(document.with_class("series").size(), 1u);
   const auto points = svg_points(document.with_class("series")[0]->attribute("points"));
   ASSERT_EQ(points.size(), 4u);
-  // x: 0 … 4 km over the plot width; y: 0 … 100 % from the bottom up.
-  ASSERT_EQ(nice_axis(0.0, 3.1).max, 4.0);
+  // x: 0 … 3.1 km over the plot width (920 − 58 px from x = 78); y: 0 … 100 %
+  // from the bottom up.
   const double left = points[0].first;
-  const double right = left + (points[3].first - left) * 4.0 / 3.1;
+  const double right = points[3].first;
+  EXPECT_NEAR(left, 78.0, 0.051);
+  EXPECT_NEAR(right, 940.0, 0.051);
   EXPECT_NEAR(points[1].first, points[2].first, 1e-9);
-  EXPECT_NEAR((points[1].first - left) / (right - left), 1.6 / 4.0, 2e-3);
+  EXPECT_NEAR((points[1].first - left) / (right - left), 1.6 / 3.1, 2e-3);
   EXPECT_GT(points[1].second, points[0].second);  // 12.5 % lies below 80 %
   EXPECT_LT(points[2].second, points[0].second);  // 85 % above
   const double per_percent = (points[1].second - points[2].second) / (85.0 - 12.5);
@@ -92,7 +95,8 @@ TEST(SvgChartTest, ChartPlacesValuesOnLabelledAxes) {
   EXPECT_EQ(document.with_class("title")[0]->text, "State of charge");
   std::vector<std::string> tick_labels;
   for (const auto* label : document.named("text")) tick_labels.push_back(label->text);
-  EXPECT_THAT(tick_labels, ::testing::IsSupersetOf({"0", "20", "100", "4"}));
+  EXPECT_THAT(tick_labels, ::testing::IsSupersetOf({"0", "20", "100", "3"}));
+  EXPECT_THAT(tick_labels, ::testing::Not(::testing::Contains("4")));  // the axis ends with the route
 }
 
 TEST(SvgChartTest, EmptyChartSaysSo) {

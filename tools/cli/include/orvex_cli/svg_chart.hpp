@@ -13,7 +13,7 @@ struct AxisScale {
   double max = 1.0;
   double step = 1.0;
 
-  // The tick values min, min + step, …, max.
+  // The tick values min, min + step, … up to max.
   std::vector<double> ticks() const;
   // A tick value as its label, with as many decimals as the step needs.
   std::string label(double value) const;
@@ -47,7 +47,7 @@ struct LineChart {
   std::string y_label{};  // beside the y axis
   std::string colour{};   // of the line
   std::vector<ChartPoint> points{};
-  double x_max = 0.0;                       // the x axis reaches at least this far
+  double x_max = 0.0;                       // the x axis ends here, or at the last point beyond it
   std::optional<ValueRange> y_must_span{};  // values the y axis shows in any case
   std::vector<double> x_marks{};            // dashed vertical lines (charging stops)
   std::string empty_text = "no data";       // shown without points
