@@ -6,6 +6,7 @@
 #include "orvex_router_grpc/ev_routing_grpc_service.hpp"
 #include "orvex_router_grpc/map_query_grpc_service.hpp"
 #include "orvex_router_grpc/road_segments_handler.hpp"
+#include "orvex_router_grpc/telemetry_feed.hpp"
 #include "service_settings.hpp"
 #include "socket_address.hpp"
 #include "vehicle_choice.hpp"
@@ -34,6 +35,10 @@ common::Status run(const Args& args) {
 
   const ServiceSettings settings = service_settings_from(args);
   static_cast<void>(settings);  // handed to the EV routing service once it plans routes
+
+  // Connects to the compute node in the background and keeps reconnecting
+  // for as long as the server runs.
+  const auto telemetry = orvex_router::start_telemetry_subscriber(args.compute_node_addr);
 
   // Both services decode every request. The EV routing methods answer
   // UNIMPLEMENTED until trip planning is built on the routing core.
