@@ -1,8 +1,6 @@
 #include "feed_channel.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
@@ -12,6 +10,7 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include "common/file_mapping.hpp"
 #include "orvex_router_grpc/compute_node_url.hpp"
 
 namespace orvex_router {
@@ -28,9 +27,8 @@ constexpr const char* kSystemTrustStores[] = {
 // of the known bundles exists.
 std::string system_root_certificates() {
   for (const char* path : kSystemTrustStores) {
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
-      return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (auto bundle = common::FileMapping::open(path); bundle.ok()) {
+      return std::string(reinterpret_cast<const char*>(bundle->data()), bundle->size());
     }
   }
   return {};
