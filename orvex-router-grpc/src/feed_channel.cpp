@@ -45,6 +45,12 @@ std::shared_ptr<grpc::ChannelCredentials> credentials_for(const ComputeNodeAddre
 
 enum class ChannelWait { ready, failed, timed_out, stopped };
 
+// Ready, or failed for this attempt.
+bool settled(grpc_connectivity_state state) {
+  return state == GRPC_CHANNEL_READY || state == GRPC_CHANNEL_TRANSIENT_FAILURE ||
+         state == GRPC_CHANNEL_SHUTDOWN;
+}
+
 // Waits for the channel to become ready or fail, on a completion queue of
 // its own. An alarm bounds the wait, and a stop request cancels the alarm,
 // which wakes the wait at once. The channel is released before the queue
@@ -65,7 +71,7 @@ ChannelWait wait_until_ready(std::shared_ptr<grpc::Channel>& channel, std::chron
     while (!outcome) {
       if (state == GRPC_CHANNEL_READY) {
         outcome = ChannelWait::ready;
-      } else if (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN) {
+      } else if (settled(state)) {
         outcome = ChannelWait::failed;
       } else {
         if (!watching) {
@@ -78,6 +84,9 @@ ChannelWait wait_until_ready(std::shared_ptr<grpc::Channel>& channel, std::chron
         if (tag == &watch_tag) {
           watching = false;
           state = channel->GetState(/*try_to_connect=*/true);
+          if (!ok && !settled(state)) {
+            outcome = ChannelWait::timed_out;  // the watch reached the deadline
+          }
         } else {
           // The alarm: it went off (the deadline) or was cancelled (stop).
           outcome = ok ? ChannelWait::timed_out : ChannelWait::stopped;
