@@ -1,8 +1,6 @@
 #include "feed_channel.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
@@ -12,6 +10,7 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include "common/file_mapping.hpp"
 #include "orvex_router_grpc/compute_node_url.hpp"
 
 namespace orvex_router {
@@ -28,9 +27,8 @@ constexpr const char* kSystemTrustStores[] = {
 // of the known bundles exists.
 std::string system_root_certificates() {
   for (const char* path : kSystemTrustStores) {
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
-      return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (auto bundle = common::FileMapping::open(path); bundle.ok()) {
+      return std::string(reinterpret_cast<const char*>(bundle->data()), bundle->size());
     }
   }
   return {};
@@ -46,6 +44,12 @@ std::shared_ptr<grpc::ChannelCredentials> credentials_for(const ComputeNodeAddre
 }
 
 enum class ChannelWait { ready, failed, timed_out, stopped };
+
+// Ready, or failed for this attempt.
+bool settled(grpc_connectivity_state state) {
+  return state == GRPC_CHANNEL_READY || state == GRPC_CHANNEL_TRANSIENT_FAILURE ||
+         state == GRPC_CHANNEL_SHUTDOWN;
+}
 
 // Waits for the channel to become ready or fail, on a completion queue of
 // its own. An alarm bounds the wait, and a stop request cancels the alarm,
@@ -67,7 +71,7 @@ ChannelWait wait_until_ready(std::shared_ptr<grpc::Channel>& channel, std::chron
     while (!outcome) {
       if (state == GRPC_CHANNEL_READY) {
         outcome = ChannelWait::ready;
-      } else if (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN) {
+      } else if (settled(state)) {
         outcome = ChannelWait::failed;
       } else {
         if (!watching) {
@@ -80,6 +84,9 @@ ChannelWait wait_until_ready(std::shared_ptr<grpc::Channel>& channel, std::chron
         if (tag == &watch_tag) {
           watching = false;
           state = channel->GetState(/*try_to_connect=*/true);
+          if (!ok && !settled(state)) {
+            outcome = ChannelWait::timed_out;  // the watch reached the deadline
+          }
         } else {
           // The alarm: it went off (the deadline) or was cancelled (stop).
           outcome = ok ? ChannelWait::timed_out : ChannelWait::stopped;

@@ -1,12 +1,11 @@
 #include "compute_node_sim/route_file.hpp"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "common/file_mapping.hpp"
 
 namespace compute_node_sim {
 namespace {
@@ -96,11 +95,11 @@ common::Result<RouteFile> parse_route_geojson(std::string_view text) {
 }
 
 common::Result<RouteFile> read_route_geojson(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return common::Error("read route " + path.string(), common::system_error(errno));
+  auto file = common::FileMapping::open(path);
+  if (!file.ok()) {
+    return common::Error("read route " + path.string(), std::move(file).error().system_error);
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
   auto route = parse_route_geojson(text);
   if (!route.ok()) {
     return std::move(route).error().with_context("read route " + path.string());

@@ -1,14 +1,13 @@
 #include "compute_node_sim/timeline.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
 #include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
+
+#include "common/file_mapping.hpp"
 
 namespace compute_node_sim {
 namespace {
@@ -126,11 +125,11 @@ common::Result<std::vector<TimelineEvent>> parse_timeline(std::string_view text)
 }
 
 common::Result<std::vector<TimelineEvent>> read_timeline(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return common::Error("read timeline " + path.string(), common::system_error(errno));
+  auto file = common::FileMapping::open(path);
+  if (!file.ok()) {
+    return common::Error("read timeline " + path.string(), std::move(file).error().system_error);
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
   auto timeline = parse_timeline(text);
   if (!timeline.ok()) {
     return std::move(timeline).error().with_context("read timeline " + path.string());
