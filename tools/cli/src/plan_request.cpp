@@ -59,9 +59,8 @@ common::Result<ChargePin> parse_charge_pin(std::string_view text) {
 }
 
 bool is_country_code(std::string_view code) {
-  return code.size() == 2 && std::isalpha(static_cast<unsigned char>(code[0])) != 0 &&
-         std::isalpha(static_cast<unsigned char>(code[1])) != 0 &&
-         static_cast<unsigned char>(code[0]) < 0x80 && static_cast<unsigned char>(code[1]) < 0x80;
+  const auto ascii_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return code.size() == 2 && ascii_letter(code[0]) && ascii_letter(code[1]);
 }
 
 common::Result<PlanPoints> plan_points(const PlanOptions& options) {

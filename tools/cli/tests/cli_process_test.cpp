@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvex_testing/child_process.hpp"
+#include "xml_document.hpp"
 
 namespace {
 
@@ -27,8 +30,10 @@ using ::testing::StartsWith;
 
 constexpr auto kPatience = 120s;  // bounds a hang, measures nothing
 
-// Vaduz, in the middle of the sample region.
+// Vaduz, in the middle of the sample region; Triesen and Balzers to the south.
 constexpr const char* kVaduz = "47.1410,9.5215";
+constexpr const char* kTriesen = "47.1060,9.5280";
+constexpr const char* kBalzers = "47.0660,9.5030";
 
 class CliProcessTest : public ::testing::Test {
  protected:
@@ -164,6 +169,100 @@ TEST_F(CliProcessTest, FailuresSayWhatWentWrong) {
            {"segments", "--box", "1,2,3,4", "--around", "1,2"},
            {"segments", "--around", kVaduz, "--zoom", "23"},
            {},
+       }) {
+    EXPECT_EQ(client(arguments).exit_status, 2) << ::testing::PrintToString(arguments);
+  }
+}
+
+// Until the server plans trips, PlanRoute and PlanRouteV2 answer
+// UNIMPLEMENTED and the planning tests below skip; they run as soon as it does.
+bool planning_unimplemented(const ProcessResult& result) {
+  return result.exit_status == 1 && result.standard_error.find("\n    UNIMPLEMENTED: ") != std::string::npos;
+}
+
+// Metres from a GeoJSON [longitude, latitude] to a point, on a flat local map.
+double metres_between(const nlohmann::json& lon_lat, double latitude, double longitude) {
+  constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+  constexpr double kMetresPerDegree = 6371000.0 * kRadiansPerDegree;
+  const double north = (lon_lat[1].get<double>() - latitude) * kMetresPerDegree;
+  const double east =
+      (lon_lat[0].get<double>() - longitude) * kMetresPerDegree * std::cos(latitude * kRadiansPerDegree);
+  return std::hypot(north, east);
+}
+
+TEST_F(CliProcessTest, PlanAcrossTheSampleRegion) {
+  const std::string geojson_path = (directory() / "trip.geojson").string();
+  const std::string svg_path = (directory() / "trip.svg").string();
+  const ProcessResult result = client({"--server", address(), "plan", "--from", kVaduz, "--via", kTriesen,
+                                       "--to", kBalzers, "--geojson", geojson_path, "--svg", svg_path});
+  if (planning_unimplemented(result)) GTEST_SKIP() << "the server does not plan trips yet";
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_output, StartsWith("Route: "));
+  EXPECT_THAT(result.standard_output, HasSubstr("\nLegs:\n  1. "));
+  EXPECT_THAT(result.standard_output, HasSubstr("\nManeuvers"));
+  EXPECT_EQ(result.standard_error, "");
+
+  std::ifstream geojson_file(geojson_path);
+  const nlohmann::json geojson = nlohmann::json::parse(geojson_file);
+  const nlohmann::json& route = geojson["features"][0];
+  ASSERT_EQ(route["properties"]["kind"], "route");
+  const nlohmann::json& line = route["geometry"]["coordinates"];
+  ASSERT_GE(line.size(), 2u);
+  // The route starts and ends near the points asked for, stays in the
+  // region, and is longer than the 8.46 km straight line.
+  EXPECT_LT(metres_between(line.front(), 47.1410, 9.5215), 500.0);
+  EXPECT_LT(metres_between(line.back(), 47.0660, 9.5030), 500.0);
+  for (const auto& point : line) {
+    EXPECT_GT(point[1].get<double>(), 47.0);
+    EXPECT_LT(point[1].get<double>(), 47.3);
+  }
+  EXPECT_GT(route["properties"]["distance_m"].get<double>(), 8460.0);
+  double legs_m = 0.0;
+  int maneuvers = 0;
+  for (const auto& feature : geojson["features"]) {
+    if (feature["properties"]["kind"] == "leg") legs_m += feature["properties"]["distance_m"].get<double>();
+    if (feature["properties"]["kind"] == "maneuver") ++maneuvers;
+  }
+  EXPECT_NEAR(legs_m, route["properties"]["distance_m"].get<double>(), 1.0);
+  EXPECT_GT(maneuvers, 1);
+
+  std::ifstream svg_file(svg_path);
+  const std::string svg((std::istreambuf_iterator<char>(svg_file)), std::istreambuf_iterator<char>());
+  const auto picture = orvex_cli::testing::parse_xml(svg);
+  ASSERT_TRUE(picture.document) << picture.error;
+  ASSERT_NE(picture.document->by_id("route"), nullptr);
+  EXPECT_EQ(orvex_cli::testing::svg_points(picture.document->by_id("route")->attribute("points")).size(),
+            line.size());
+  EXPECT_FALSE(picture.document->with_class("roads-minor").empty());
+  EXPECT_NE(picture.document->by_id("via-1"), nullptr);
+}
+
+TEST_F(CliProcessTest, SimplePlanPassesTheFreshnessCheck) {
+  const ProcessResult result =
+      client({"--server", address(), "plan", "--from", kVaduz, "--to", kBalzers, "--simple"});
+  if (planning_unimplemented(result)) GTEST_SKIP() << "the server does not plan trips yet";
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_output, StartsWith("Route: "));
+  EXPECT_THAT(result.standard_output, HasSubstr(" nodes\n"));
+}
+
+TEST_F(CliProcessTest, PlanFailuresSayWhatWentWrong) {
+  const std::string nobody = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+  const ProcessResult unreachable = client({"--server", nobody, "plan", "--from", kVaduz, "--to", kBalzers});
+  EXPECT_EQ(unreachable.exit_status, 1);
+  EXPECT_THAT(unreachable.standard_error,
+              StartsWith("Error: PlanRouteV2 on " + nobody + "\n\nCaused by:\n    UNAVAILABLE: "));
+
+  const ProcessResult bad_pin =
+      client({"--server", address(), "plan", "--from", kVaduz, "--to", kBalzers, "--pin", "47.1,9.5,x"});
+  EXPECT_EQ(bad_pin.exit_status, 1);
+  EXPECT_EQ(bad_pin.standard_error,
+            "Error: invalid pin \"47.1,9.5,x\"\n\nCaused by:\n    not a station id: \"x\"\n");
+
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"plan", "--from", kVaduz},
+           {"plan", "--from", kVaduz, "--to", kBalzers, "--soc", "0"},
+           {"plan", "--from", kVaduz, "--to", kBalzers, "--simple", "--svg", "trip.svg"},
        }) {
     EXPECT_EQ(client(arguments).exit_status, 2) << ::testing::PrintToString(arguments);
   }
