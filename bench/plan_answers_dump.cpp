@@ -99,7 +99,7 @@ common::Result<std::unique_ptr<SpineRoutingContext>> grid_context(const Syntheti
   if (!graph.ok()) {
     return std::move(graph).error();
   }
-  auto progress = spine_overlay::builder::BuildProgress::silent();
+  auto progress = common::Progress::silent();
   auto built =
       spine_overlay::builder::build_overlay(*graph, spine_overlay::builder::BuildOptions{}, progress);
   if (!built.ok()) {

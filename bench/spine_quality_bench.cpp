@@ -99,7 +99,7 @@ MappedGraph open_graph(const std::filesystem::path& path) {
 std::unique_ptr<SpineRoutingContext> context_with_built_overlay(
     const std::filesystem::path& graph_path, spine_overlay::builder::BuildStats* stats = nullptr) {
   MappedGraph graph = open_graph(graph_path);
-  auto progress = spine_overlay::builder::BuildProgress::silent();
+  auto progress = common::Progress::silent();
   auto built = spine_overlay::builder::build_overlay(graph, spine_overlay::builder::BuildOptions{}, progress);
   if (!built.ok()) fail(common::to_string(built.error()));
   if (stats != nullptr) *stats = built->stats;
