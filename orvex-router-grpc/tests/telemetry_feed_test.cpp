@@ -23,6 +23,7 @@
 #include "loopback_sockets.hpp"
 #include "navigation.pb.h"
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
 #include "simulated_feed_clock.hpp"
 #include "vehicle_telemetry_feed.hpp"
 
@@ -292,7 +293,8 @@ TEST_F(TelemetryFeedTest, CallThatFailsBeforeItsHeadersIsAnRpcFailure) {
 }
 
 TEST_F(TelemetryFeedTest, UnreachableNodeWarnsEveryFiveSecondsThenConnectsOnce) {
-  const int port = orvex_testing::free_loopback_port();
+  const orvex_testing::LoopbackPort held;  // refused until the node listens on it
+  const int port = held.port();
   const std::string url = "http://127.0.0.1:" + std::to_string(port);
   FeedTask task(run_gps_feed, url);
   const LogLine unreachable = warn("telemetry connect to " + url + ": connection failed");
@@ -400,8 +402,8 @@ TEST_F(TelemetryFeedTest, DestroyingTheFeedEndsStreamsWaitsAndConnects) {
   {
     SCOPED_TRACE("waiting after a failed connect");
     auto clock = std::make_shared<SimulatedFeedClock>();
-    std::optional<TelemetryFeed> feed = start_telemetry_subscriber(
-        "http://127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port()), clock);
+    const orvex_testing::LoopbackPort nobody;
+    std::optional<TelemetryFeed> feed = start_telemetry_subscriber(nobody.address().insert(0, "http://"), clock);
     ASSERT_EQ(clock->next_wait(), 5000ms);
     ASSERT_EQ(clock->next_wait(), 5000ms);
     EXPECT_TRUE(destroy_within_patience(feed));

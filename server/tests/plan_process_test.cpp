@@ -1,5 +1,5 @@
 // Trip planning through the server binary on the bundled sample region, built
-// by the tools as a user builds it.
+// once per test run by the tools as a user builds it.
 #include <unistd.h>
 
 #include <chrono>
@@ -13,14 +13,13 @@
 
 #include "orvex_router.grpc.pb.h"
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvex_testing::ChildProcess;
 using orvex_testing::ProcessOptions;
-using orvex_testing::ProcessResult;
-using orvex_testing::run_process;
 
 constexpr auto kPatience = 120s;  // bounds a hang, measures nothing
 
@@ -30,23 +29,12 @@ class PlanProcessTest : public ::testing::Test {
     directory() =
         std::filesystem::temp_directory_path() / ("plan_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory() / "vehicles");
-    const std::string graph = (directory() / "sample.graph").string();
-    const std::string overlay = (directory() / "sample.overlay").string();
-    const std::string chargers = (directory() / "sample.chargers.json").string();
-    const ProcessResult graph_build =
-        run_process({{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation",
-                      ORVEX_SAMPLE_ELEVATION, "--chargers", chargers, "--no-progress"},
-                     {}},
-                    kPatience);
-    ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
-    const ProcessResult spine_build =
-        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}, {}}, kPatience);
-    ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
-
-    const std::string address = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+    port() = std::make_unique<orvex_testing::LoopbackPort>();
+    const std::string address = port()->address();
     server() = std::make_unique<ChildProcess>(
-        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json",
-                        chargers, "--config-dir", (directory() / "vehicles").string(), "--bind", address},
+        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY,
+                        "--charger-json", ORVEX_SAMPLE_CHARGERS, "--config-dir",
+                        (directory() / "vehicles").string(), "--bind", address},
                        {}});
     ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
         << server()->standard_output() << server()->standard_error();
@@ -58,6 +46,7 @@ class PlanProcessTest : public ::testing::Test {
   static void TearDownTestSuite() {
     stub().reset();
     server().reset();
+    port().reset();
     std::filesystem::remove_all(directory());
   }
   void SetUp() override { ASSERT_NE(server(), nullptr) << "the sample region is not served"; }
@@ -65,6 +54,10 @@ class PlanProcessTest : public ::testing::Test {
   static std::filesystem::path& directory() {
     static std::filesystem::path path;
     return path;
+  }
+  static std::unique_ptr<orvex_testing::LoopbackPort>& port() {
+    static std::unique_ptr<orvex_testing::LoopbackPort> held;
+    return held;
   }
   static std::unique_ptr<ChildProcess>& server() {
     static std::unique_ptr<ChildProcess> process;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
 #include "orvex_testing/log_line.hpp"
 #include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
@@ -79,7 +80,7 @@ class TelemetryProcessTest : public ::testing::Test {
     return std::make_unique<ChildProcess>(ProcessOptions{
         {ORVEX_SERVER_BINARY, "--graph", (directory_ / "sample.graph").string(), "--overlay",
          (directory_ / "sample.overlay").string(), "--config-dir", directory_.string(), "--bind",
-         loopback(orvex_testing::free_loopback_port()), "--compute-node-addr", compute_node_url},
+         server_port_.address(), "--compute-node-addr", compute_node_url},
         {}});
   }
 
@@ -93,10 +94,12 @@ class TelemetryProcessTest : public ::testing::Test {
   }
 
   std::filesystem::path directory_;
+  const orvex_testing::LoopbackPort server_port_;
 };
 
 TEST_F(TelemetryProcessTest, ServerFindsTheNodeLateLosesItAndFindsItAgainOnTheSamePort) {
-  const int node_port = orvex_testing::free_loopback_port();
+  const orvex_testing::LoopbackPort held_node_port;  // kept across the node's restarts
+  const int node_port = held_node_port.port();
   const std::string url = "http://" + loopback(node_port);
   const std::string connect_failed = "telemetry connect to " + url + ": connection failed";
   const std::string gps_connected = "GPS stream connected to " + url;

@@ -1,6 +1,7 @@
 // The client against a server serving the bundled sample region: the graph,
-// overlay and charger files built by the tools as a user builds them, the
-// server started on a loopback port, the client run as a person would.
+// overlay and charger files the test run built with the tools as a user
+// builds them, the server started on a loopback port, the client run as a
+// person would.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
 #include "xml_document.hpp"
 
 namespace {
@@ -40,29 +42,19 @@ class CliProcessTest : public ::testing::Test {
   static void SetUpTestSuite() {
     directory() = std::filesystem::temp_directory_path() / ("cli_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory() / "vehicles");
-    const std::string graph = (directory() / "sample.graph").string();
-    const std::string overlay = (directory() / "sample.overlay").string();
-    const std::string chargers = (directory() / "sample.chargers.json").string();
-    const ProcessResult graph_build =
-        run_process({{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation",
-                      ORVEX_SAMPLE_ELEVATION, "--chargers", chargers, "--no-progress"},
-                     {}},
-                    kPatience);
-    ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
-    const ProcessResult spine_build =
-        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}, {}}, kPatience);
-    ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
-
-    address() = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+    port() = std::make_unique<orvex_testing::LoopbackPort>();
+    address() = port()->address();
     server() = std::make_unique<ChildProcess>(
-        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json",
-                        chargers, "--config-dir", (directory() / "vehicles").string(), "--bind", address()},
+        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY,
+                        "--charger-json", ORVEX_SAMPLE_CHARGERS, "--config-dir",
+                        (directory() / "vehicles").string(), "--bind", address()},
                        {}});
     ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
         << server()->standard_output() << server()->standard_error();
   }
   static void TearDownTestSuite() {
     server().reset();
+    port().reset();
     std::filesystem::remove_all(directory());
   }
   void SetUp() override { ASSERT_NE(server(), nullptr) << "the sample region is not served"; }
@@ -70,6 +62,10 @@ class CliProcessTest : public ::testing::Test {
   static std::filesystem::path& directory() {
     static std::filesystem::path path;
     return path;
+  }
+  static std::unique_ptr<orvex_testing::LoopbackPort>& port() {
+    static std::unique_ptr<orvex_testing::LoopbackPort> held;
+    return held;
   }
   static std::string& address() {
     static std::string text;
@@ -148,7 +144,8 @@ TEST_F(CliProcessTest, GeojsonToAFile) {
 }
 
 TEST_F(CliProcessTest, FailuresSayWhatWentWrong) {
-  const std::string nobody = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+  const orvex_testing::LoopbackPort no_server;  // held, never listened on
+  const std::string nobody = no_server.address();
   const ProcessResult unreachable = client({"--server", nobody, "segments", "--around", kVaduz});
   EXPECT_EQ(unreachable.exit_status, 1);
   EXPECT_THAT(unreachable.standard_error,
@@ -247,7 +244,8 @@ TEST_F(CliProcessTest, SimplePlanPassesTheFreshnessCheck) {
 }
 
 TEST_F(CliProcessTest, PlanFailuresSayWhatWentWrong) {
-  const std::string nobody = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+  const orvex_testing::LoopbackPort held;  // bound, never listening
+  const std::string nobody = held.address();
   const ProcessResult unreachable = client({"--server", nobody, "plan", "--from", kVaduz, "--to", kBalzers});
   EXPECT_EQ(unreachable.exit_status, 1);
   EXPECT_THAT(unreachable.standard_error,

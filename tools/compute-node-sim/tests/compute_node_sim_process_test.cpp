@@ -13,6 +13,7 @@
 
 #include "navigation.grpc.pb.h"
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
 
 namespace {
 
@@ -65,7 +66,8 @@ TEST_F(ComputeNodeSimProcessTest, ReplaysTheTimelineToEveryClient) {
     {"at_s": 0, "gps": {"position": {"latitude": 47.14, "longitude": 9.52}, "speed_kmh": 30}},
     {"at_s": 0, "telemetry": {"soc_percent": 72.5, "source_ok": true}}
   ]})");
-  const int port = orvex_testing::free_loopback_port();
+  const orvex_testing::LoopbackPort held;
+  const int port = held.port();
   ChildProcess process(simulator({"--listen", loopback(port), "replay", timeline}));
   ASSERT_TRUE(process.wait_for_output_line("listening on " + loopback(port), 60s))
       << process.standard_error();
@@ -109,7 +111,8 @@ TEST_F(ComputeNodeSimProcessTest, DrivesAlongTheRouteWithFallingCharge) {
   const std::string route = write("trip.geojson", R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"energy_wh": 7500},
      "geometry": {"type": "LineString", "coordinates": [[9.0, 47.0], [9.0, 47.01]]}}]})");
-  const int port = orvex_testing::free_loopback_port();
+  const orvex_testing::LoopbackPort held;
+  const int port = held.port();
   ChildProcess process(simulator({"--listen", loopback(port), "drive", route, "--speed-kmh", "360",
                                   "--rate-hz", "10", "--battery-kwh", "75", "--soc", "80"}));
   ASSERT_TRUE(process.wait_for_output_line("listening on", 60s)) << process.standard_error();
