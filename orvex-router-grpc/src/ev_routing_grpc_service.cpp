@@ -11,8 +11,8 @@ namespace orvex_router {
 grpc::ServerUnaryReactor* EvRoutingGrpcService::PlanRoute(grpc::CallbackServerContext* context,
                                                           const grpc::ByteBuffer* body,
                                                           grpc::ByteBuffer* response) {
-  return serve_unary<OrvexEvRouteRequest>(
-      context, body, response,
+  return serve_unary_on<OrvexEvRouteRequest>(
+      planning_pool_.get(), context, body, response,
       [this](const OrvexEvRouteRequest& request) -> CallResult<OrvexEvRouteResponse> {
         if (!handler_) {
           return unimplemented();
@@ -24,8 +24,9 @@ grpc::ServerUnaryReactor* EvRoutingGrpcService::PlanRoute(grpc::CallbackServerCo
 grpc::ServerUnaryReactor* EvRoutingGrpcService::PlanRouteV2(grpc::CallbackServerContext* context,
                                                             const grpc::ByteBuffer* body,
                                                             grpc::ByteBuffer* response) {
-  return serve_unary<PlanRouteRequest>(
-      context, body, response, [this](const PlanRouteRequest& request) -> CallResult<PlanRouteResponse> {
+  return serve_unary_on<PlanRouteRequest>(
+      planning_pool_.get(), context, body, response,
+      [this](const PlanRouteRequest& request) -> CallResult<PlanRouteResponse> {
         if (!handler_) {
           return unimplemented();
         }

@@ -31,6 +31,16 @@ grpc::ByteBuffer encode_message(const google::protobuf::Message& message) {
   return grpc::ByteBuffer(&slice, 1);
 }
 
+std::optional<grpc::Status> call_already_ended(grpc::CallbackServerContext& context) {
+  if (context.IsCancelled()) {
+    return grpc::Status(grpc::StatusCode::CANCELLED, "the call was cancelled before planning started");
+  }
+  if (context.deadline() <= std::chrono::system_clock::now()) {
+    return grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "the deadline passed before planning started");
+  }
+  return std::nullopt;
+}
+
 grpc::Status unimplemented(const std::string& message) { return {grpc::StatusCode::UNIMPLEMENTED, message}; }
 
 }  // namespace orvex_router

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -10,6 +13,7 @@
 #include <grpcpp/support/server_callback.h>
 #include <grpcpp/support/status.h>
 
+#include "common/worker_pool.hpp"
 #include "orvex_router_grpc/call_result.hpp"
 
 namespace orvex_router {
@@ -44,6 +48,44 @@ grpc::ServerUnaryReactor* serve_unary(grpc::CallbackServerContext* context, cons
   }
   *response = encode_message(*reply);
   reactor->Finish(grpc::Status::OK);
+  return reactor;
+}
+
+// Why a call that waited for a worker is no longer worth running: its client
+// has cancelled or its deadline has passed.
+std::optional<grpc::Status> call_already_ended(grpc::CallbackServerContext& context);
+
+// Answers one unary call like serve_unary, but runs `handle` on `pool`, so
+// that the gRPC thread that received the call is free at once. A call whose
+// client has cancelled, or whose deadline has passed, before a worker takes
+// it up is answered without running `handle`. Without a pool, `handle` runs
+// at once on the calling thread.
+template <typename Request, typename Handle>
+grpc::ServerUnaryReactor* serve_unary_on(common::WorkerPool* pool, grpc::CallbackServerContext* context,
+                                         const grpc::ByteBuffer* body, grpc::ByteBuffer* response,
+                                         Handle handle) {
+  if (pool == nullptr) {
+    return serve_unary<Request>(context, body, response, std::move(handle));
+  }
+  grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+  auto request = std::make_shared<Request>();
+  if (auto decoded = decode_request(*body, *request); !decoded.ok()) {
+    reactor->Finish(decoded.error());
+    return reactor;
+  }
+  pool->post([context, reactor, response, request, handle = std::move(handle)]() mutable {
+    if (auto ended = call_already_ended(*context)) {
+      reactor->Finish(*ended);
+      return;
+    }
+    auto reply = handle(static_cast<const Request&>(*request));
+    if (!reply.ok()) {
+      reactor->Finish(reply.error());
+      return;
+    }
+    *response = encode_message(*reply);
+    reactor->Finish(grpc::Status::OK);
+  });
   return reactor;
 }
 

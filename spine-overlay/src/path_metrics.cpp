@@ -51,18 +51,22 @@ double junction_delay_factor(double speed_kmh) {
   return 1.8;
 }
 
-double ev_edge_time_s(const MappedGraph& graph, const EvProfile& profile, const EdgeInfo& edge) {
+}  // namespace
+
+double ev_edge_travel_time_s(const MappedGraph& graph, const EvProfile& profile, const EdgeInfo& edge,
+                             std::optional<double> driving_speed_cap_kmh) {
   const double speed = base_speed_kmh(profile.speed_table, edge);
-  const double driving_speed_ms =
-      static_cast<double>(profile.forecast_drive_speed_factor) * speed * realism_factor(speed) / 3.6;
-  double seconds = static_cast<double>(edge.length_m) / driving_speed_ms;
+  double driving_kmh =
+      static_cast<double>(profile.forecast_drive_speed_factor) * speed * realism_factor(speed);
+  if (driving_speed_cap_kmh) {
+    driving_kmh = std::min(driving_kmh, *driving_speed_cap_kmh);
+  }
+  double seconds = static_cast<double>(edge.length_m) / (driving_kmh / 3.6);
   if (graph.out_edges(edge.target).size() >= profile.forecast_intersection_min_out_degree) {
     seconds += static_cast<double>(profile.forecast_intersection_delay_s) * junction_delay_factor(speed);
   }
   return seconds;
 }
-
-}  // namespace
 
 std::optional<tarnvel_routing::EdgeIndex> edge_between(const MappedGraph& graph, NodeIndex from,
                                                        NodeIndex to) {
@@ -98,7 +102,7 @@ double graph_path_travel_time_s(const MappedGraph& graph, std::span<const NodeIn
   double seconds = 0.0;
   if (const auto* ev = std::get_if<EvProfile>(&profile)) {
     for_each_path_edge(graph, path,
-                       [&](const EdgeInfo& edge) { seconds += ev_edge_time_s(graph, *ev, edge); });
+                       [&](const EdgeInfo& edge) { seconds += ev_edge_travel_time_s(graph, *ev, edge); });
     return seconds;
   }
   const auto& speeds = speed_table_of(profile);

@@ -7,6 +7,7 @@
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/server_callback.h>
 
+#include "common/worker_pool.hpp"
 #include "orvex_router.grpc.pb.h"
 #include "orvex_router_grpc/ev_routing_handler.hpp"
 
@@ -29,9 +30,12 @@ using RawEvRoutingService = OrvexEvRoutingService::WithRawCallbackMethod_PlanRou
 // is complete".
 class EvRoutingGrpcService final : public RawEvRoutingService {
  public:
-  // Without a handler, the four handled methods answer UNIMPLEMENTED with no message.
-  explicit EvRoutingGrpcService(std::shared_ptr<EvRoutingHandler> handler = nullptr)
-      : handler_(std::move(handler)) {}
+  // Without a handler, the four handled methods answer UNIMPLEMENTED with no
+  // message. With a planning pool, PlanRoute and PlanRouteV2 run there instead
+  // of on gRPC's threads; the pool must outlive the server's calls.
+  explicit EvRoutingGrpcService(std::shared_ptr<EvRoutingHandler> handler = nullptr,
+                                std::shared_ptr<common::WorkerPool> planning_pool = nullptr)
+      : handler_(std::move(handler)), planning_pool_(std::move(planning_pool)) {}
 
   // The generated typed overloads stay visible; they are never called.
   using RawEvRoutingService::PlanRoute;
@@ -54,6 +58,7 @@ class EvRoutingGrpcService final : public RawEvRoutingService {
 
  private:
   std::shared_ptr<EvRoutingHandler> handler_;
+  std::shared_ptr<common::WorkerPool> planning_pool_;
 };
 
 }  // namespace orvex_router

@@ -30,4 +30,13 @@ double graph_path_travel_time_s(const tarnvel_routing::MappedGraph& graph,
                                 std::span<const tarnvel_routing::NodeIndex> path,
                                 const tarnvel_routing::RoutingProfile& profile);
 
+// The electric car's travel time of one edge in seconds: the term
+// graph_path_travel_time_s adds for it. A driving speed cap lowers the
+// speed reached after the forecast speed factor and the realism factor
+// before the time is computed; the junction delay still follows the
+// uncapped class or posted speed.
+double ev_edge_travel_time_s(const tarnvel_routing::MappedGraph& graph,
+                             const tarnvel_routing::EvProfile& profile, const tarnvel_routing::EdgeInfo& edge,
+                             std::optional<double> driving_speed_cap_kmh = std::nullopt);
+
 }  // namespace spine_overlay

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The trip planning benchmark: builds the release binaries and the sample
+# region, starts a server on a loopback port (timing start to listening),
+# replays the fixed Liechtenstein trip pairs through PlanRoute and PlanRouteV2
+# with plan_load_bench, then reports the server's resident memory and stops
+# it. Extra arguments go to the bench (see --help). The port is
+# ORVEX_BENCH_PORT (default 50154).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target orvex-router-server orvex-graph-build \
+  orvex-spine-build plan_load_bench
+bash scripts/build-sample.sh
+
+address="127.0.0.1:${ORVEX_BENCH_PORT:-50154}"
+sample_dir=build/sample
+log="$(mktemp)"
+started=$(date +%s%N)
+ORVEX_ROUTER_LOG=warn,orvex_router_server=info build/bin/orvex-router-server --bind "$address" \
+  --graph "$sample_dir/liechtenstein.graph" --overlay "$sample_dir/liechtenstein.overlay" \
+  --charger-json "$sample_dir/liechtenstein.chargers.json" >"$log" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$log"' EXIT
+
+# Wait for the server's "listening on" line (or its end).
+if ! grep -q -m1 "listening on" < <(timeout 60 tail -n +1 -f --pid="$server" "$log"); then
+  echo "bench-plan: the server did not start:" >&2
+  cat "$log" >&2
+  exit 1
+fi
+listening=$(date +%s%N)
+echo "start to listening: $(( (listening - started) / 1000000 )) ms (including process start)"
+echo "resident memory after start: $(awk '/VmRSS/ {print $2, $3}' "/proc/$server/status")"
+build/bin/plan_load_bench --server "$address" --pairs bench/data/liechtenstein-pairs.tsv "$@"
+echo "resident memory after the replay: $(awk '/VmRSS/ {print $2, $3}' "/proc/$server/status")"

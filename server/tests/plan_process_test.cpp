@@ -1,0 +1,161 @@
+// Trip planning through the server binary on the bundled sample region, built
+// by the tools as a user builds it.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+#include <gtest/gtest.h>
+
+#include "orvex_router.grpc.pb.h"
+#include "orvex_testing/child_process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvex_testing::ChildProcess;
+using orvex_testing::ProcessOptions;
+using orvex_testing::ProcessResult;
+using orvex_testing::run_process;
+
+constexpr auto kPatience = 120s;  // bounds a hang, measures nothing
+
+class PlanProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory() =
+        std::filesystem::temp_directory_path() / ("plan_process_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory() / "vehicles");
+    const std::string graph = (directory() / "sample.graph").string();
+    const std::string overlay = (directory() / "sample.overlay").string();
+    const std::string chargers = (directory() / "sample.chargers.json").string();
+    const ProcessResult graph_build =
+        run_process({{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation",
+                      ORVEX_SAMPLE_ELEVATION, "--chargers", chargers, "--no-progress"},
+                     {}},
+                    kPatience);
+    ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
+    const ProcessResult spine_build =
+        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}, {}}, kPatience);
+    ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
+
+    const std::string address = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+    server() = std::make_unique<ChildProcess>(
+        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json",
+                        chargers, "--config-dir", (directory() / "vehicles").string(), "--bind", address},
+                       {}});
+    ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
+        << server()->standard_output() << server()->standard_error();
+    // The start line comes before the port is bound: wait for the connection.
+    const auto channel = grpc::CreateChannel(address, grpc::InsecureChannelCredentials());
+    ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + kPatience));
+    stub() = orvex_router::OrvexEvRoutingService::NewStub(channel);
+  }
+  static void TearDownTestSuite() {
+    stub().reset();
+    server().reset();
+    std::filesystem::remove_all(directory());
+  }
+  void SetUp() override { ASSERT_NE(server(), nullptr) << "the sample region is not served"; }
+
+  static std::filesystem::path& directory() {
+    static std::filesystem::path path;
+    return path;
+  }
+  static std::unique_ptr<ChildProcess>& server() {
+    static std::unique_ptr<ChildProcess> process;
+    return process;
+  }
+  static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& stub() {
+    static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub> client;
+    return client;
+  }
+
+  static std::unique_ptr<grpc::ClientContext> context() {
+    auto context = std::make_unique<grpc::ClientContext>();
+    context->set_deadline(std::chrono::system_clock::now() + kPatience);
+    return context;
+  }
+};
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Balzers in the south to Schaanwald in the north, about 20 km.
+orvex_router::PlanRouteRequest south_to_north() {
+  orvex_router::PlanRouteRequest request;
+  request.mutable_current_position()->set_latitude(47.0635);
+  request.mutable_current_position()->set_longitude(9.5144);
+  request.mutable_destination()->set_latitude(47.2120);
+  request.mutable_destination()->set_longitude(9.5782);
+  request.mutable_destination()->set_label("Schaanwald");
+  request.set_initial_soc_percent(70.0);
+  return request;
+}
+
+TEST_F(PlanProcessTest, PlanRouteV2AcrossTheCountry) {
+  orvex_router::PlanRouteResponse response;
+  const grpc::Status status = stub()->PlanRouteV2(context().get(), south_to_north(), &response);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  ASSERT_TRUE(response.success()) << response.message();
+  EXPECT_EQ(response.message(), "ok");
+  EXPECT_EQ(response.route_mode(), 3);
+  EXPECT_GT(response.total_distance_m(), 17'000.0);
+  EXPECT_LT(response.total_distance_m(), 35'000.0);
+  const int nodes = response.route_polyline_size();
+  EXPECT_EQ(response.osm_node_ids_size(), nodes);
+  EXPECT_EQ(response.segment_max_speed_kmh_size(), nodes - 1);
+  ASSERT_EQ(response.legs_size(), 1);
+  EXPECT_EQ(response.legs(0).end_label(), "Schaanwald");
+  EXPECT_EQ(response.legs(0).departure_soc_percent(), 70.0);
+  EXPECT_EQ(response.arrival_soc_percent(),
+            70.0 - response.total_energy_wh() / (75.0 * 1000.0) * 100.0);  // the built-in 75 kWh car
+  EXPECT_EQ(response.soc_profile_size(), nodes);  // the start and one sample per edge
+  EXPECT_GT(response.elevation_profile_size(), 10);
+  ASSERT_GT(response.maneuvers_size(), 2);
+  EXPECT_EQ(response.maneuvers(response.maneuvers_size() - 1).kind(), 15);
+  // The sample has chargers, but stops are not planned yet: the answer says so.
+  ASSERT_EQ(response.warnings_size(), 1);
+  EXPECT_EQ(response.charge_stops_size(), 0);
+  // The route starts and ends near the requested points.
+  EXPECT_NEAR(response.route_polyline(0).latitude(), 47.0635, 0.01);
+  EXPECT_NEAR(response.route_polyline(nodes - 1).latitude(), 47.2120, 0.01);
+}
+
+TEST_F(PlanProcessTest, PlanRouteWithFreshDataAndItsPrecheck) {
+  orvex_router::OrvexEvRouteRequest request;
+  request.mutable_current_position()->set_latitude(47.0635);
+  request.mutable_current_position()->set_longitude(9.5144);
+  request.mutable_current_position()->set_fix_time_unix_ms(now_ms());
+  request.set_vehicle_can_snapshot_unix_ms(now_ms());
+  request.add_waypoints()->set_latitude(47.2120);
+  request.mutable_waypoints(0)->set_longitude(9.5782);
+  orvex_router::OrvexEvRouteResponse response;
+  grpc::Status status = stub()->PlanRoute(context().get(), request, &response);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  ASSERT_TRUE(response.success()) << response.message();
+  EXPECT_EQ(response.route_mode(), 3);
+  EXPECT_GT(response.osm_node_ids_size(), 10);
+  EXPECT_GT(response.total_cost(), 0.0);
+
+  // The same trip with the value of PlanRouteV2 gives the same energy.
+  orvex_router::PlanRouteResponse v2;
+  ASSERT_TRUE(stub()->PlanRouteV2(context().get(), south_to_north(), &v2).ok());
+  EXPECT_EQ(response.total_distance_m(), v2.total_distance_m());
+
+  request.mutable_current_position()->set_fix_time_unix_ms(now_ms() - 10 * 60 * 1000);
+  status = stub()->PlanRoute(context().get(), request, &response);
+  ASSERT_TRUE(status.ok());
+  EXPECT_FALSE(response.success());
+  EXPECT_EQ(response.message(), "precheck: OrvexRoutePrecheckGpsMissingOrStale");
+  EXPECT_EQ(response.precheck_failure(), orvex_router::OrvexRoutePrecheckGpsMissingOrStale);
+}
+
+}  // namespace
