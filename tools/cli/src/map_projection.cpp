@@ -68,4 +68,23 @@ double MapProjection::fitted_height(const MapBox& box, double width, double min_
   return std::clamp(width * extent.height_deg / extent.width_deg, min_height, max_height);
 }
 
+MapBox MapProjection::shown_box(const MapBox& box, double width, double height) {
+  const double cos_latitude = middle_latitude_cos(box);
+  const Extent extent = extent_of(box);
+  if (!(width > 0.0) || !(height > 0.0) || !(cos_latitude > 0.0)) return box;
+  const double picture_ratio = height / width;
+  double width_deg = extent.width_deg;
+  double height_deg = extent.height_deg;
+  if (height_deg < width_deg * picture_ratio) {
+    height_deg = width_deg * picture_ratio;
+  } else {
+    width_deg = height_deg / picture_ratio;
+  }
+  const double centre_latitude = (box.min_latitude + box.max_latitude) / 2.0;
+  const double centre_longitude = (box.min_longitude + box.max_longitude) / 2.0;
+  const double half_longitude = width_deg / cos_latitude / 2.0;
+  return {centre_latitude - height_deg / 2.0, centre_longitude - half_longitude,
+          centre_latitude + height_deg / 2.0, centre_longitude + half_longitude};
+}
+
 }  // namespace orvex_cli

@@ -69,6 +69,10 @@ class MapArea {
   double height_;
 };
 
+double map_height(const MapBox& box) {
+  return MapProjection::fitted_height(box, kMapWidth, kMapMinHeight, kMapMaxHeight);
+}
+
 std::string title(const orvex_router::PlanRouteResponse& plan) {
   return fmt::format(
       "<text id=\"title\" x=\"{:.1f}\" y=\"28\" font-size=\"18\" font-weight=\"bold\" fill=\"#222\">"
@@ -245,7 +249,8 @@ MapBox plan_picture_box(const orvex_router::PlanRouteResponse& plan, const TripM
   points.push_back(marks.start);
   points.push_back(marks.destination);
   points.insert(points.end(), marks.vias.begin(), marks.vias.end());
-  return bounding_box(points, kBoxMargin, kBoxMinMarginDeg);
+  const MapBox around = bounding_box(points, kBoxMargin, kBoxMinMarginDeg);
+  return MapProjection::shown_box(around, kMapWidth, map_height(around));
 }
 
 int picture_zoom(const MapBox& box) {
@@ -257,7 +262,7 @@ int picture_zoom(const MapBox& box) {
 std::string plan_svg(const orvex_router::PlanRouteResponse& plan, const TripMarks& marks,
                      const routing::GetRoadSegmentsResponse& roads) {
   const MapBox box = plan_picture_box(plan, marks);
-  const MapArea map(box, MapProjection::fitted_height(box, kMapWidth, kMapMinHeight, kMapMaxHeight));
+  const MapArea map(box, map_height(box));
   const double legend_top = kMapTop + map.height();
   const double charts_top = legend_top + kLegendHeight;
   const double height = charts_top + 2.0 * (kChartHeight + kChartGap) + kPadding;

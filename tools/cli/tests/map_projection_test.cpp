@@ -53,6 +53,33 @@ TEST(MapProjectionTest, FittedHeightKeepsTheShapeWithinLimits) {
   EXPECT_EQ(MapProjection::fitted_height(MapBox{60.0, 10.0, 60.1, 10.0}, 800.0, 100.0, 1000.0), 1000.0);
 }
 
+TEST(MapProjectionTest, ShownBoxHasThePicturesShape) {
+  struct Case {
+    MapBox box;
+    double width, height;
+  };
+  const Case cases[] = {
+      {{59.8, 9.9, 60.2, 10.1}, 800.0, 400.0},    // 1 : 4 box in a 2 : 1 picture: grows east-west
+      {{59.95, 9.8, 60.05, 10.2}, 400.0, 800.0},  // 2 : 1 box in a 1 : 2 picture: grows north-south
+      {{59.9, 9.8, 60.1, 10.2}, 500.0, 500.0},    // already square
+  };
+  for (const Case& c : cases) {
+    const MapBox shown = MapProjection::shown_box(c.box, c.width, c.height);
+    EXPECT_LE(shown.min_latitude, c.box.min_latitude);
+    EXPECT_GE(shown.max_latitude, c.box.max_latitude);
+    EXPECT_LE(shown.min_longitude, c.box.min_longitude);
+    EXPECT_GE(shown.max_longitude, c.box.max_longitude);
+    // Its corners are the picture's corners.
+    const MapProjection projection(shown, c.width, c.height);
+    const PicturePoint north_west = projection.project({shown.max_latitude, shown.min_longitude});
+    const PicturePoint south_east = projection.project({shown.min_latitude, shown.max_longitude});
+    EXPECT_NEAR(north_west.x, 0.0, 1e-6);
+    EXPECT_NEAR(north_west.y, 0.0, 1e-6);
+    EXPECT_NEAR(south_east.x, c.width, 1e-6);
+    EXPECT_NEAR(south_east.y, c.height, 1e-6);
+  }
+}
+
 TEST(MapProjectionTest, BoundingBoxWithMargins) {
   const std::vector<MapPoint> points{{47.0, 9.0}, {47.2, 9.1}, {47.1, 9.4}};
   const MapBox box = bounding_box(points, 0.1, 0.001);

@@ -178,6 +178,15 @@ TEST(PlanSvgTest, PictureBoxAndZoom) {
   EXPECT_GT(box.max_latitude, 47.001);  // the charger
   EXPECT_LT(box.min_longitude, 9.0);
   EXPECT_GT(box.max_longitude, 9.05);  // the destination mark
+  // The box has the map's shape: 920 px wide, as tall as the route needs
+  // within 320 … 760 px. A route due east is grown north-south to 320 px.
+  const MapBox east = plan_picture_box(testing::charging_trip(), {{47.0, 9.0}, {47.0, 9.04}, {}});
+  const double middle = (east.min_latitude + east.max_latitude) / 2.0;
+  const double width_deg =
+      (east.max_longitude - east.min_longitude) * std::cos(middle * std::numbers::pi / 180.0);
+  const double height_deg = east.max_latitude - east.min_latitude;
+  EXPECT_NEAR(height_deg / width_deg, 320.0 / 920.0, 1e-9);
+  EXPECT_NEAR(middle, 47.0005, 1e-9);
   const std::pair<double, int> zooms[] = {{360.0, 0}, {0.02, 14}, {0.25, 10}, {1e-7, 18}, {0.0, 18}};
   for (const auto& [width, zoom] : zooms) {
     EXPECT_EQ(picture_zoom(MapBox{47.0, 9.0, 47.1, 9.0 + width}), zoom) << width;

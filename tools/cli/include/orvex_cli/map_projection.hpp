@@ -33,6 +33,9 @@ class MapProjection {
   // The picture height that shows the box at `width` keeping its shape,
   // within min_height … max_height.
   static double fitted_height(const MapBox& box, double width, double min_height, double max_height);
+  // The box grown about its centre, east-west or north-south, to the shape
+  // of a width × height picture: all that the picture shows of the map.
+  static MapBox shown_box(const MapBox& box, double width, double height);
 
  private:
   static constexpr double kMetresPerDegree = common::kEarthRadiusM * common::kDegToRad;

@@ -17,7 +17,9 @@ struct TripMarks {
 };
 
 // The area the picture shows: the route, the marks and the charging stops,
-// with a margin of a tenth of the size (at least about 300 m) on each side.
+// with a margin of a tenth of the size (at least about 300 m) on each side,
+// grown to the shape of the map (whose height follows the area's shape
+// within limits), so that roads can be fetched for all of it.
 MapBox plan_picture_box(const orvex_router::PlanRouteResponse& plan, const TripMarks& marks);
 
 // The map zoom level at which one web-map tile is about as wide as the box:
