@@ -33,6 +33,17 @@ struct LaterEstimate {
   bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.f > b.f; }
 };
 
+// What the search keeps per thread between searches.
+struct ThreadStorage {
+  StampedArray<EdgeLabel> labels;
+  std::vector<QueueEntry> queue;
+};
+
+ThreadStorage& thread_storage() {
+  thread_local ThreadStorage storage;
+  return storage;
+}
+
 class TurnAwareSearch {
  public:
   TurnAwareSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
@@ -160,9 +171,17 @@ class TurnAwareSearch {
 
 RouteResult turn_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                               std::uint64_t max_steps, std::optional<std::int64_t> approach) {
-  thread_local StampedArray<EdgeLabel> labels;
-  thread_local std::vector<QueueEntry> queue_storage;
-  return TurnAwareSearch(rules, start, end, approach, labels, queue_storage).run(max_steps);
+  ThreadStorage& storage = thread_storage();
+  RouteResult result =
+      TurnAwareSearch(rules, start, end, approach, storage.labels, storage.queue).run(max_steps);
+  storage.labels.release_above(kKeptScratchBytes);
+  release_above(storage.queue, kKeptScratchBytes);
+  return result;
+}
+
+std::size_t turn_aware_scratch_bytes() {
+  const ThreadStorage& storage = thread_storage();
+  return storage.labels.page_bytes() + storage.queue.capacity() * sizeof(QueueEntry);
 }
 
 }  // namespace tarnvel_routing::search
