@@ -90,7 +90,8 @@ common::Result<Piece> middle_piece(const MappedGraph& graph, const SpineOverlay&
 
 common::Result<SpineRoute> try_spine_global_route(const MappedGraph& graph, const SpineOverlay& overlay,
                                                   const RoutingProfile& profile, std::uint32_t start,
-                                                  std::uint32_t end, std::uint64_t max_steps) {
+                                                  std::uint32_t end, std::uint64_t max_steps,
+                                                  LoopRemoval loop_removal) {
   auto first = spine_end_for(graph, overlay, profile, start, max_steps, /*at_start=*/true);
   if (!first.ok()) {
     return std::move(first).error();
@@ -112,7 +113,7 @@ common::Result<SpineRoute> try_spine_global_route(const MappedGraph& graph, cons
       route.cost += piece->cost;
     }
   }
-  remove_path_loops_unless_disabled(route.path, std::cerr);
+  remove_path_loops_unless_disabled(route.path, loop_removal, std::cerr);
   route.osm_ids = osm_ids_of(graph, route.path);
   route.distance_m = graph_path_length_m_pub(graph, route.path);
   route.energy_wh = leg_energy(graph, route.path, profile);
