@@ -62,16 +62,15 @@ class TurnAwareSearch {
   }
 
   RouteResult run(std::uint64_t max_steps) {
-    std::uint32_t initial_edge = kNone;
     if (approach_) {
-      initial_edge = graph_.incoming_edge_idx_from_source_osm(start_, *approach_).value_or(kNone);
+      initial_edge_ = graph_.incoming_edge_idx_from_source_osm(start_, *approach_).value_or(kNone);
     }
     // The start state's label keeps the tail of its incoming edge where
     // every other state keeps the node it was reached from: the same node,
     // which the turn rules read as the previous node.
-    const std::uint32_t approach_tail = initial_edge == kNone ? kNone : graph_.edge_tail(initial_edge);
-    labels_.set(slot(initial_edge), EdgeLabel{0.0, approach_tail, kNone});
-    queue_.push({rules_.heuristic(start_, end_), 0.0, start_, initial_edge});
+    const std::uint32_t approach_tail = initial_edge_ == kNone ? kNone : graph_.edge_tail(initial_edge_);
+    labels_.set(slot(initial_edge_), EdgeLabel{0.0, approach_tail, kNone});
+    queue_.push({rules_.heuristic(start_, end_), 0.0, start_, initial_edge_});
     return settle_until_end(queue_, *this, max_steps);
   }
 
@@ -139,13 +138,16 @@ class TurnAwareSearch {
                                                          graph_.node_osm_id(v));
   }
 
-  // Nodes from start to end, walking back from the end state.
+  // Nodes from start to end, walking back from the end state to the start
+  // state. A route may pass its start node again (to turn where the first
+  // departure is forbidden): only the start state, the start node with the
+  // initial incoming edge, ends the walk.
   std::vector<std::uint32_t> path_to(std::uint32_t final_edge) const {
     std::vector<std::uint32_t> nodes;
     std::uint32_t node = end_;
     std::uint32_t edge = final_edge;
     const std::size_t limit = static_cast<std::size_t>(graph_.edge_count()) + 1;
-    while (node != start_ && node != kNone && nodes.size() <= limit) {
+    while (!(node == start_ && edge == initial_edge_) && node != kNone && nodes.size() <= limit) {
       nodes.push_back(node);
       const EdgeLabel label = labels_.get_or(slot(edge), EdgeLabel{});
       node = label.pred_node;
@@ -161,6 +163,7 @@ class TurnAwareSearch {
   std::uint32_t start_;
   std::uint32_t end_;
   std::optional<std::int64_t> approach_;
+  std::uint32_t initial_edge_ = kNone;  // the start state's incoming edge
   StampedArray<EdgeLabel>& labels_;
   std::size_t start_slot_;
   bool has_triples_;

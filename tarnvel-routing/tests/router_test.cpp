@@ -288,6 +288,23 @@ TEST(RouterTest, ApproachAppliesTriplesAtTheStart) {
   }
 }
 
+TEST(RouterTest, ARouteBackThroughItsStartKeepsTheLoop) {
+  // Arriving from p, turning from p → s into s → e is forbidden: the route
+  // leaves towards a, comes back to s and turns to e from there. The path
+  // must hold the loop its cost pays for.
+  constexpr NodeIndex s = 0, p = 1, a = 2, e = 3;
+  TestGraph fixture;
+  fixture.nodes = {{0.0, 0.0}, {0.0, -0.001}, {0.001, 0.0}, {0.0, 0.001}};
+  fixture.edges = {{s, e}, {s, a}, {p, s}, {a, s}};
+  fixture.pairs.push_back({fixture.edge_index(p, s), fixture.edge_index(s, e)});
+  const MappedGraph graph = fixture.build();
+  const RoutePath path =
+      expect_path(find_route_with_approach(graph, s, e, kShortest, 100, TestGraph::osm_id(p)));
+  EXPECT_EQ(path.nodes, (std::vector<std::uint32_t>{s, a, s, e}));
+  EXPECT_DOUBLE_EQ(path.cost, 2.0 * static_cast<double>(fixture.great_circle_m(s, a)) +
+                                  static_cast<double>(fixture.great_circle_m(s, e)));
+}
+
 // u at the origin with an approach from p to the west (bearing 90 into u)
 // and further roads to the north and to `turn_deg` degrees off the incoming
 // direction; with `third_road` false u has only two outgoing edges.
