@@ -32,7 +32,7 @@ common::Result<DistanceRouteResult> spine_attempt(const RoutingProfile& profile,
     return common::Error("spine-first: no routable global-graph node within 5000 m of end");
   }
   return spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *start_node,
-                                               *end_node, max_steps);
+                                               *end_node, max_steps, context.loop_removal());
 }
 
 common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile,

@@ -80,7 +80,8 @@ common::Result<RoutePath> middle_piece(const MappedGraph& graph, const SpineOver
 
 common::Result<MeasuredRoute> try_spine_global_route(const MappedGraph& graph, const SpineOverlay& overlay,
                                                      const RoutingProfile& profile, std::uint32_t start,
-                                                     std::uint32_t end, std::uint64_t max_steps) {
+                                                     std::uint32_t end, std::uint64_t max_steps,
+                                                     LoopRemoval loop_removal) {
   auto first = spine_end_for(graph, overlay, profile, start, max_steps, /*at_start=*/true);
   if (!first.ok()) {
     return std::move(first).error();
@@ -105,7 +106,7 @@ common::Result<MeasuredRoute> try_spine_global_route(const MappedGraph& graph, c
       cost += piece->cost;
     }
   }
-  remove_path_loops_unless_disabled(path, std::cerr);
+  remove_path_loops_unless_disabled(path, loop_removal, std::cerr);
   return measure_route(graph, profile, std::move(path), cost);
 }
 
