@@ -1,8 +1,13 @@
 #include "orvex_router/continuation_planner.hpp"
 
+#include "continuation_response.hpp"
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,11 +19,9 @@
 #include "common/logging.hpp"
 #include "orvex_router/charge_pin.hpp"
 #include "orvex_router/charger_projection.hpp"
-#include "orvex_router/maneuver.hpp"
 #include "orvex_router/multi_leg_route.hpp"
 #include "orvex_router/next_stop.hpp"
 #include "orvex_router/plug_rules.hpp"
-#include "orvex_router/route_geometry.hpp"
 #include "orvex_router/route_positions.hpp"
 #include "orvex_router/sim_edges.hpp"
 #include "orvex_router/soc_forecast.hpp"
@@ -93,48 +96,6 @@ struct RequestedStation {
   std::size_t waypoint = 0;  // index into the request's waypoints
 };
 
-// The polyline point nearest to a coordinate, the first on equal distance.
-struct PolylineMatch {
-  std::size_t index = 0;
-  double distance_m = 0.0;
-};
-
-PolylineMatch nearest_polyline_point(const std::vector<GeoPoint>& polyline, GeoPoint point) {
-  const common::HaversineTo to_point(point.latitude, point.longitude);
-  PolylineMatch best{0, to_point.from(polyline[0].latitude, polyline[0].longitude)};
-  for (std::size_t i = 1; i < polyline.size(); ++i) {
-    const double distance = to_point.from(polyline[i].latitude, polyline[i].longitude);
-    if (distance < best.distance_m) {
-      best = {i, distance};
-    }
-  }
-  return best;
-}
-
-std::string polyline_match_text(const std::vector<GeoPoint>& polyline, GeoPoint point) {
-  const PolylineMatch match = nearest_polyline_point(polyline, point);
-  const GeoPoint& at = polyline[match.index];
-  return fmt::format("polyline[{}/{}]=({:.4f},{:.4f}) is {:.1f} m away", match.index, polyline.size(),
-                     at.latitude, at.longitude, match.distance_m);
-}
-
-ChargeStopPlan stop_to_plan(const PlannedChargeStop& stop) {
-  return ChargeStopPlan{
-      .latitude = stop.lat,
-      .longitude = stop.lon,
-      .station_label = stop.name,
-      .station_id = stop.id,
-      .arrival_soc_percent = stop.arrival_soc_percent,
-      .departure_soc_percent = stop.departure_soc_percent,
-      .charge_time_s = stop.charge_time_s,
-      .charge_energy_kwh = stop.charge_energy_kwh,
-      .is_user_requested = stop.is_user_requested,
-      .distance_along_m = stop.distance_along_m,
-      .station_plug_power_kw = stop.power_kw,
-      .station_plug_display = stop.display,
-  };
-}
-
 // One planning call: the working state of the iterations.
 class ContinuationPlanner {
  public:
@@ -191,9 +152,8 @@ class ContinuationPlanner {
   common::Result<Step> iterate(int iteration) {
     const TripWaypoint& destination = *request_.destination;
     planner_log()->info(
-        "Continuation iter {}: routing from ({:.4f},{:.4f})[node={}] \u2192 ({:.4f},{:.4f}) through {} "
-        "waypoints, "
-        "current_soc={:.1f}%",
+        "Continuation iter {}: routing from ({:.4f},{:.4f})[node={}] \u2192 ({:.4f},{:.4f}) "
+        "through {} waypoints, current_soc={:.1f}%",
         iteration, current_.lat, current_.lon, hint_text(current_.node_hint), destination.latitude,
         destination.longitude, remaining_.size(), soc_percent_);
     auto routed = route_remainder();
@@ -211,6 +171,7 @@ class ContinuationPlanner {
     if (remainder.edges.empty() && remainder.route.path.size() >= 2) {
       warnings_.push_back(fmt::format(
           "Continuation iter {}: no sim edges on remainder; stopping with what we have", iteration));
+      planner_log()->warn("{}", warnings_.back());
       append_segment(remainder.route, {});
       return Step::finished;
     }
@@ -359,14 +320,14 @@ class ContinuationPlanner {
   }
 
   void add_remaining_to_via(const Remainder& remainder, bool warn_for_pins) {
+    const std::vector<double> along_m = leg_end_positions(remainder.route, remainder.edges, offset_m_);
     for (std::size_t k = 0; k < remaining_.size(); ++k) {
       const TripWaypoint& point = waypoint(remaining_[k]);
-      via_.push_back({point.label, offset_m_ + remainder.leg_end_m[k], point.latitude, point.longitude});
+      via_.push_back({point.label, along_m[k], point.latitude, point.longitude});
       if (warn_for_pins && point.is_charge_pin()) {
         warnings_.push_back(
-            fmt::format("Manual charge-here pin '{}' at ({:.4f},{:.4f}) was reached without committing a "
-                        "charge stop (route "
-                        "had enough SOC); shown only as via waypoint",
+            fmt::format("Manual charge-here pin '{}' at ({:.4f},{:.4f}) was reached without committing "
+                        "a charge stop (route had enough SOC); shown only as via waypoint",
                         point.label, point.latitude, point.longitude));
       }
     }
@@ -413,9 +374,8 @@ class ContinuationPlanner {
     stops_.push_back(charge_at(chosen, segment_energy_wh));
     const PlannedChargeStop& stop = stops_.back();
     planner_log()->info(
-        "  Charge commit #{}: '{}' @ {:.1f} km (full route), arrival {:.1f}% (planner predicted {:.1f}%), "
-        "dep "
-        "{:.1f}%, {:.1f} kW, {:.0f}s",
+        "  Charge commit #{}: '{}' @ {:.1f} km (full route), arrival {:.1f}% "
+        "(planner predicted {:.1f}%), dep {:.1f}%, {:.1f} kW, {:.0f}s",
         stops_.size(), stop.name, stop.distance_along_m / 1000.0, stop.arrival_soc_percent,
         chosen.arrival_soc_percent, stop.departure_soc_percent, stop.power_kw, stop.charge_time_s);
 
@@ -497,62 +457,10 @@ class ContinuationPlanner {
     planner_log()->info("Continuation done: {:.1f} km, {} committed stops, arrival {:.1f}%",
                         forecast.total_distance_m / 1000.0, stops_.size(), forecast.arrival_soc_percent);
     const StageTimer timer(timings_, &ContinuationTimings::response);
-    TripPlan plan = response_from(std::move(forecast));
-    log_polyline_checks(plan);
+    TripPlan plan =
+        continuation_response(graph_, path_, std::move(osm_ids_), std::move(forecast), std::move(via_));
+    log_polyline_checks(graph_, plan, stops_, *planner_log());
     return plan;
-  }
-
-  TripPlan response_from(SocForecastResult forecast) {
-    TripPlan plan;
-    plan.success = true;
-    plan.message = "ok";
-    plan.route_mode = kRouteModeSpine;
-    plan.route_polyline = build_polyline(graph_, path_);
-    plan.total_distance_m = forecast.total_distance_m;
-    plan.total_time_s = forecast.total_time_s;
-    plan.total_energy_wh = forecast.total_energy_wh;
-    plan.arrival_soc_percent = forecast.arrival_soc_percent;
-    for (const ForecastLeg& leg : forecast.legs) {
-      plan.legs.push_back(PlannedLeg{leg.distance_m, leg.time_s, leg.energy_wh, leg.departure_soc_percent,
-                                     leg.arrival_soc_percent, std::string(), std::string()});
-    }
-    for (const PlannedChargeStop& stop : forecast.stops) {
-      plan.charge_stops.push_back(stop_to_plan(stop));
-    }
-    for (const SocSample& sample : forecast.soc_profile) {
-      plan.soc_profile.push_back({sample.distance_m, sample.soc_percent});
-    }
-    plan.warnings = std::move(forecast.warnings);
-    plan.elevation_profile = build_elevation_profile(path_, graph_);
-    plan.maneuvers = maneuver::build_maneuvers(graph_, path_);
-    plan.segment_max_speed_kmh = build_segment_speeds(path_, graph_);
-    plan.via_waypoints = std::move(via_);
-    plan.osm_node_ids = std::move(osm_ids_);
-    return plan;
-  }
-
-  // One line per charge stop: how far the polyline passes from the
-  // station, and from the node where the car leaves the road to charge.
-  void log_polyline_checks(const TripPlan& plan) const {
-    if (plan.route_polyline.empty()) {
-      return;
-    }
-    for (const ChargeStopPlan& stop : plan.charge_stops) {
-      std::string line = fmt::format(
-          "POLYLINE-CHECK '{}': pin=({:.4f},{:.4f}) \u2192 {}", stop.station_label, stop.latitude,
-          stop.longitude, polyline_match_text(plan.route_polyline, {stop.latitude, stop.longitude}));
-      const auto committed = std::find_if(stops_.begin(), stops_.end(), [&](const PlannedChargeStop& made) {
-        return made.id == stop.station_id;
-      });
-      if (committed != stops_.end() && committed->snap_node) {
-        const GeoPoint node = node_point(graph_, *committed->snap_node);
-        line += fmt::format(", snap_node={} ({:.4f},{:.4f}) \u2192 {}", *committed->snap_node, node.latitude,
-                            node.longitude, polyline_match_text(plan.route_polyline, node));
-      } else {
-        line += ", snap_node=<none>";
-      }
-      planner_log()->info("{}", line);
-    }
   }
 
   const SpineRoutingContext& context_;

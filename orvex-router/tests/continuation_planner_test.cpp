@@ -716,6 +716,34 @@ TEST_F(ContinuationTest, LegFailureEndsThePlan) {
   EXPECT_TRUE(planned.plan.route_polyline.empty());
 }
 
+TEST_F(ContinuationTest, CarProfileRoutesWithoutAForecast) {
+  // A car profile has no energy model: the route is driven as it is, and
+  // the replay over no simulation edges leaves the totals at zero.
+  const CorridorSpec spec;
+  const Corridor corridor = make_corridor(spec, chargers_on(spec, {{3, 50.0F}}));
+  PlannerSettings settings;
+  settings.context = corridor.context;
+  settings.profile =
+      std::make_shared<const RoutingProfile>(tarnvel_routing::CarProfile::with_builtin_tables("car", false));
+  const TripPlanner planner(std::move(settings), [] { return std::int64_t{1'700'000'000'000}; });
+  TripRequest request;
+  request.current_position = CurrentPosition{corridor.at(0).latitude, corridor.at(0).longitude, 0};
+  request.destination = waypoint_at(corridor.at(9), "Ziel");
+  request.waypoints = {waypoint_at(corridor.at(4), "Post")};
+  request.initial_soc_percent = 50.0;
+  const TripPlan plan = planner.plan_route_v2(request);
+  ASSERT_TRUE(plan.success) << plan.message;
+  EXPECT_EQ(plan.warnings, std::vector<std::string>{
+                               "Continuation iter 1: no sim edges on remainder; stopping with what we have"});
+  EXPECT_EQ(plan.route_polyline.size(), 10U);
+  EXPECT_EQ(plan.osm_node_ids.size(), 10U);
+  EXPECT_TRUE(plan.charge_stops.empty());
+  EXPECT_EQ(plan.total_distance_m, 0.0);
+  EXPECT_EQ(plan.arrival_soc_percent, 50.0);
+  EXPECT_EQ(plan.soc_profile, (std::vector<ProfileSample>{{0.0, 50.0}}));
+  EXPECT_EQ(plan.segment_max_speed_kmh.size(), 9U);
+}
+
 TEST_F(ContinuationTest, TimingsAccountForEveryStage) {
   const CorridorSpec spec;
   const Corridor corridor = make_corridor(spec, chargers_on(spec, {{3, 50.0F}, {8, 150.0F}}));
