@@ -50,6 +50,7 @@ void join_leg(MultiLegRoute& route, const DistanceRouteResult& leg) {
   route.energy_wh += leg.energy_wh;
   route.time_s += leg.time_s;
   route.leg_end_distances_m.push_back(route.distance_m);
+  route.leg_end_path_indices.push_back(route.path.empty() ? 0 : route.path.size() - 1);
 }
 
 common::Result<MultiLegRoute> route_multi_leg(const SpineRoutingContext* context, const LegEndpoint& start,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "orvex_router/continuation_planner.hpp"
 #include "orvex_router/maneuver.hpp"
 #include "orvex_router/multi_leg_route.hpp"
 #include "orvex_router/precheck.hpp"
@@ -99,11 +100,14 @@ TripPlan TripPlanner::plan_route_v2(const TripRequest& request) const {
   }
   const PreparedTrip trip =
       prepare_trip(request, *settings_.profile, settings_.charge_info, settings_.telemetry);
-  TripPlan plan = plan_without_chargers(request, trip);
-  if (plan.success && settings_.context && !settings_.context->chargers().empty()) {
-    plan.warnings.emplace_back(kChargingNotPlannedWarning);
+  if (settings_.context && !settings_.context->chargers().empty()) {
+    auto plan = plan_continuation(*settings_.context, trip, request, settings_.spine_min_trip_km);
+    if (!plan.ok()) {
+      return TripPlan::failure(common::to_string(plan.error()));
+    }
+    return std::move(plan).value();
   }
-  return plan;
+  return plan_without_chargers(request, trip);
 }
 
 TripPlan TripPlanner::plan_without_chargers(const TripRequest& request, const PreparedTrip& trip) const {

@@ -396,16 +396,36 @@ TEST(TripPlannerTest, LegFailureIsAnAnswer) {
   EXPECT_TRUE(plan.route_polyline.empty());
 }
 
-TEST(TripPlannerTest, ChargerRecordsWithoutChargingPlanSayStopsAreNotPlanned) {
+TEST(TripPlannerTest, ChargerRecordsTurnOnChargingStops) {
+  // A charger far from the trip: no stop, but the plan comes from the
+  // charging planner, whose legs end between stops and carry no labels.
   routing_store::ChargerRecord charger;
   charger.id = 7;
-  charger.lat = 47.0;
+  charger.lat = 47.5;
   charger.lon = 9.0;
+  charger.power_kw = 50.0F;
   const Town town = make_town({charger});
   const TripPlanner planner = planner_for(settings_for(town));
-  const TripPlan plan = planner.plan_route_v2(trip(town, "a", "e"));
-  ASSERT_TRUE(plan.success) << plan.message;
-  EXPECT_THAT(plan.warnings, testing::ElementsAre(kChargingNotPlannedWarning));
+  TripRequest request = trip(town, "a", "e");
+  request.waypoints = {waypoint_at(town.at("c"), "junction")};
+  const TripPlan with_chargers = planner.plan_route_v2(request);
+  ASSERT_TRUE(with_chargers.success) << with_chargers.message;
+  EXPECT_TRUE(with_chargers.warnings.empty());
+  EXPECT_TRUE(with_chargers.charge_stops.empty());
+  ASSERT_EQ(with_chargers.legs.size(), 1U);
+  EXPECT_EQ(with_chargers.legs[0].end_label, "");
+  ASSERT_EQ(with_chargers.via_waypoints.size(), 1U);
+  EXPECT_EQ(with_chargers.via_waypoints[0].label, "junction");
+
+  const TripPlan without = planner_for(settings_for(make_town())).plan_route_v2(request);
+  ASSERT_TRUE(without.success) << without.message;
+  EXPECT_EQ(without.legs[0].end_label, "Home");
+  EXPECT_TRUE(without.via_waypoints.empty());
+  // Both plans drive the same route with the same forecast.
+  EXPECT_EQ(with_chargers.osm_node_ids, without.osm_node_ids);
+  EXPECT_DOUBLE_EQ(with_chargers.total_energy_wh, without.total_energy_wh);
+  EXPECT_DOUBLE_EQ(with_chargers.total_time_s, without.total_time_s);
+  EXPECT_NEAR(with_chargers.arrival_soc_percent, without.arrival_soc_percent, 1e-9);
 }
 
 TEST(RouteGeometryTest, ElevationGapsBridgedOnlyFrom200Metres) {

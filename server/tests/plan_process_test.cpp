@@ -105,17 +105,18 @@ TEST_F(PlanProcessTest, PlanRouteV2AcrossTheCountry) {
   const int nodes = response.route_polyline_size();
   EXPECT_EQ(response.osm_node_ids_size(), nodes);
   EXPECT_EQ(response.segment_max_speed_kmh_size(), nodes - 1);
+  // The sample has chargers: the charging planner answers, and 70 % of the
+  // built-in 75 kWh car needs no stop on this trip.
   ASSERT_EQ(response.legs_size(), 1);
-  EXPECT_EQ(response.legs(0).end_label(), "Schaanwald");
+  EXPECT_EQ(response.legs(0).end_label(), "");
   EXPECT_EQ(response.legs(0).departure_soc_percent(), 70.0);
-  EXPECT_EQ(response.arrival_soc_percent(),
-            70.0 - response.total_energy_wh() / (75.0 * 1000.0) * 100.0);  // the built-in 75 kWh car
+  EXPECT_NEAR(response.arrival_soc_percent(), 70.0 - response.total_energy_wh() / (75.0 * 1000.0) * 100.0,
+              1e-9);
   EXPECT_EQ(response.soc_profile_size(), nodes);  // the start and one sample per edge
   EXPECT_GT(response.elevation_profile_size(), 10);
   ASSERT_GT(response.maneuvers_size(), 2);
   EXPECT_EQ(response.maneuvers(response.maneuvers_size() - 1).kind(), 15);
-  // The sample has chargers, but stops are not planned yet: the answer says so.
-  ASSERT_EQ(response.warnings_size(), 1);
+  EXPECT_EQ(response.warnings_size(), 0);
   EXPECT_EQ(response.charge_stops_size(), 0);
   // The route starts and ends near the requested points.
   EXPECT_NEAR(response.route_polyline(0).latitude(), 47.0635, 0.01);

@@ -22,6 +22,8 @@ struct MultiLegRoute {
   double time_s = 0.0;
   // For each leg, the running sum of the legs' distances up to and including it.
   std::vector<double> leg_end_distances_m;
+  // For each leg, the position in `path` of its last node.
+  std::vector<std::size_t> leg_end_path_indices;
 };
 
 // Step limit of every leg's spine-first planning.

@@ -46,7 +46,9 @@ class TripPlanner {
   // that the request's position and vehicle-bus data are fresh.
   common::Result<SingleLegPlan, InvalidRequest> plan_route(const SingleLegRequest& request) const;
 
-  // A whole trip. Failures are answers with `success` false.
+  // A whole trip. With charger records in the context it plans charging
+  // stops (plan_continuation), else it routes the trip without stops.
+  // Failures are answers with `success` false.
   TripPlan plan_route_v2(const TripRequest& request) const;
 
   const PlannerSettings& settings() const noexcept { return settings_; }
@@ -57,9 +59,5 @@ class TripPlanner {
   PlannerSettings settings_;
   UnixClock clock_;
 };
-
-// Warning of a plan made without charging stops although the server has charger records.
-inline constexpr const char* kChargingNotPlannedWarning =
-    "Charging stops are not planned yet: the route is driven without stops";
 
 }  // namespace orvex_router
