@@ -403,7 +403,8 @@ TEST_F(TelemetryFeedTest, DestroyingTheFeedEndsStreamsWaitsAndConnects) {
     SCOPED_TRACE("waiting after a failed connect");
     auto clock = std::make_shared<SimulatedFeedClock>();
     const orvex_testing::LoopbackPort nobody;
-    std::optional<TelemetryFeed> feed = start_telemetry_subscriber(nobody.address().insert(0, "http://"), clock);
+    std::optional<TelemetryFeed> feed =
+        start_telemetry_subscriber(nobody.address().insert(0, "http://"), clock);
     ASSERT_EQ(clock->next_wait(), 5000ms);
     ASSERT_EQ(clock->next_wait(), 5000ms);
     EXPECT_TRUE(destroy_within_patience(feed));

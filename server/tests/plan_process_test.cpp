@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
@@ -150,6 +152,64 @@ TEST_F(PlanProcessTest, PlanRouteWithFreshDataAndItsPrecheck) {
   EXPECT_FALSE(response.success());
   EXPECT_EQ(response.message(), "precheck: OrvexRoutePrecheckGpsMissingOrStale");
   EXPECT_EQ(response.precheck_failure(), orvex_router::OrvexRoutePrecheckGpsMissingOrStale);
+}
+
+}  // namespace
+
+namespace {
+
+// A server fed by a compute node: the state of charge it pushes is where
+// PlanRouteV2 starts when the request gives none, and 80 % before the first
+// vehicle-telemetry update.
+TEST(PlanWithTelemetryProcessTest, PushedStateOfChargeReachesPlanRouteV2) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("plan_telemetry_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  // The same update every second for 12 s, so that a feed still waiting to
+  // reconnect (every 5 s) gets it, then the stream ends.
+  {
+    std::ofstream timeline(directory / "timeline.json");
+    timeline << R"({"events": [)";
+    for (int second = 0; second <= 12; ++second) {
+      timeline << R"({"at_s": )" << second << R"(, "telemetry": {"soc_percent": 41.5, "source_ok": true}},)";
+    }
+    timeline << R"({"at_s": 12.5, "drop": "telemetry"}]})";
+  }
+  const orvex_testing::LoopbackPort node_port;
+  const orvex_testing::LoopbackPort server_port;
+  const std::string node_url = "http://" + node_port.address();
+
+  ChildProcess server(
+      {{ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY, "--config-dir",
+        directory.string(), "--bind", server_port.address(), "--compute-node-addr", node_url},
+       {}});
+  ASSERT_TRUE(server.wait_for_output_line("listening on", kPatience).has_value()) << server.standard_error();
+  const auto channel = grpc::CreateChannel(server_port.address(), grpc::InsecureChannelCredentials());
+  ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + kPatience));
+  const auto client = orvex_router::OrvexEvRoutingService::NewStub(channel);
+
+  orvex_router::PlanRouteRequest request = south_to_north();
+  request.clear_initial_soc_percent();
+  const auto departure = [&] {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + kPatience);
+    orvex_router::PlanRouteResponse response;
+    EXPECT_TRUE(client->PlanRouteV2(&context, request, &response).ok());
+    EXPECT_TRUE(response.success()) << response.message();
+    return response.legs_size() > 0 ? response.legs(0).departure_soc_percent() : -1.0;
+  };
+  EXPECT_EQ(departure(), 80.0);  // no compute node yet
+
+  ChildProcess node({{ORVEX_COMPUTE_NODE_SIM_BINARY, "--listen", node_port.address(), "replay",
+                      (directory / "timeline.json").string()},
+                     {}});
+  ASSERT_TRUE(node.wait_for_output_line("listening on", kPatience).has_value()) << node.standard_error();
+  // The stream ends after the update: the server has applied every update
+  // it received once it says the stream ended.
+  ASSERT_TRUE(server.wait_for_output_line("Vehicle telemetry stream ended", kPatience).has_value())
+      << server.standard_output();
+  EXPECT_EQ(departure(), 41.5);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

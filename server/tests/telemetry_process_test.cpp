@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "orvex_testing/child_process.hpp"
-#include "orvex_testing/loopback_port.hpp"
 #include "orvex_testing/log_line.hpp"
+#include "orvex_testing/loopback_port.hpp"
 #include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
 
@@ -77,11 +77,11 @@ class TelemetryProcessTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   std::unique_ptr<ChildProcess> start_server(const std::string& compute_node_url) const {
-    return std::make_unique<ChildProcess>(ProcessOptions{
-        {ORVEX_SERVER_BINARY, "--graph", (directory_ / "sample.graph").string(), "--overlay",
-         (directory_ / "sample.overlay").string(), "--config-dir", directory_.string(), "--bind",
-         server_port_.address(), "--compute-node-addr", compute_node_url},
-        {}});
+    return std::make_unique<ChildProcess>(
+        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", (directory_ / "sample.graph").string(), "--overlay",
+                        (directory_ / "sample.overlay").string(), "--config-dir", directory_.string(),
+                        "--bind", server_port_.address(), "--compute-node-addr", compute_node_url},
+                       {}});
   }
 
   std::unique_ptr<ChildProcess> start_simulator(int port) const {
