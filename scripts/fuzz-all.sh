@@ -23,7 +23,7 @@ cmake --preset clang-fuzz >/dev/null
 if [ "$#" -gt 0 ]; then
   targets=("$@")
 else
-  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([a-z_]*_fuzz\): .*/\1/p' | sort -u)
+  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's|^bin/\([a-z_]*_fuzz\): .*|\1|p' | sort -u)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}" graph_fuzz_seeds spine_overlay_fuzz_seeds >/dev/null
 

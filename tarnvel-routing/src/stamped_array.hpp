@@ -10,8 +10,9 @@ namespace tarnvel_routing::search {
 
 // How much scratch storage of one kind (one label array, one heap, one
 // label map) a thread keeps between searches. A search that grew its
-// storage beyond this gives it back when it ends, so that every worker
-// thread keeps a bounded amount however large the searches it ran.
+// storage beyond this gives the excess back when it ends, so that every
+// worker thread keeps a bounded amount however large the searches it ran,
+// and the next large search pays only for what it needs beyond the limit.
 inline constexpr std::size_t kKeptScratchBytes = std::size_t{16} << 20;
 
 // An array of labels that resets in O(1): a slot holds a value only when
@@ -22,7 +23,7 @@ inline constexpr std::size_t kKeptScratchBytes = std::size_t{16} << 20;
 // The slots live in pages of 4096 that are allocated when a slot of the
 // page is first written: the array holds storage for the parts of the
 // index range searches have touched, not for the whole range.
-// release_above() gives the pages back when they exceed a limit.
+// release_above() gives back the pages beyond a limit.
 template <typename Label>
 class StampedArray {
  public:
@@ -76,16 +77,21 @@ class StampedArray {
 
   // The bytes of the pages held.
   std::size_t page_bytes() const { return page_count_ * sizeof(Page); }
-  // Gives every page back when they take more than `limit` bytes; the
-  // labels are then gone, as after a reset.
+  // Keeps pages, lowest indices first, up to `limit` bytes and gives the
+  // others back, with their labels. Meant for between searches: the next
+  // search's reset() forgets the labels of the kept pages too.
   void release_above(std::size_t limit) {
     if (page_bytes() <= limit) {
       return;
     }
+    const std::size_t kept_pages = limit / sizeof(Page);
+    std::size_t seen = 0;
     for (auto& page : pages_) {
-      page.reset();
+      if (page && ++seen > kept_pages) {
+        page.reset();
+      }
     }
-    page_count_ = 0;
+    page_count_ = kept_pages;
   }
 
  private:
@@ -103,12 +109,14 @@ class StampedArray {
   std::uint32_t generation_ = 1;
 };
 
-// Gives a vector's storage back when its capacity takes more than `limit`
-// bytes.
+// Shrinks a vector's storage to `limit` bytes when its capacity takes
+// more, dropping the items.
 template <typename Item>
 void release_above(std::vector<Item>& items, std::size_t limit) {
   if (items.capacity() * sizeof(Item) > limit) {
-    std::vector<Item>().swap(items);
+    std::vector<Item> smaller;
+    smaller.reserve(limit / sizeof(Item));
+    items.swap(smaller);
   }
 }
 

@@ -10,7 +10,7 @@ namespace tarnvel_routing::search {
 // open addressing with linear probing in one flat array, reset in O(1) by
 // generation stamps like StampedArray, so that a search pays for the states
 // it visits and allocates only when it visits more than any search before
-// it on the same thread (until release_above() gives the storage back).
+// it on the same thread (up to what release_above() keeps).
 // `Hash` must spread its bits over the whole word.
 template <typename Key, typename Value, typename Hash>
 class StampedHashMap {
@@ -35,13 +35,19 @@ class StampedHashMap {
 
   // The bytes of the slot array.
   std::size_t slot_bytes() const { return slots_.capacity() * sizeof(Slot); }
-  // Gives the slot array back when it takes more than `limit` bytes; the
-  // entries are then gone, and the next reset() starts small again.
+  // Shrinks the slot array to the largest capacity within `limit` bytes
+  // (at least the initial one) when it takes more; the entries are then
+  // gone.
   void release_above(std::size_t limit) {
-    if (slot_bytes() > limit) {
-      std::vector<Slot>().swap(slots_);
-      size_ = 0;
+    if (slot_bytes() <= limit) {
+      return;
     }
+    std::size_t capacity = kInitialCapacity;
+    while (capacity * 2 * sizeof(Slot) <= limit) {
+      capacity *= 2;
+    }
+    std::vector<Slot>(capacity).swap(slots_);
+    size_ = 0;
   }
 
   // The key's value, or nullptr when it has none.

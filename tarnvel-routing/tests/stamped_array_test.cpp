@@ -73,36 +73,46 @@ TEST(StampedArrayTest, HoldsPagesOnlyWhereSlotsWereWritten) {
   EXPECT_FALSE(array.has(0) || array.has(4095) || array.has(99'999'999));
 }
 
-TEST(StampedArrayTest, GivesPagesBackAboveTheLimit) {
+TEST(StampedArrayTest, GivesPagesBackBeyondTheLimit) {
   StampedArray<Label> array;
   array.reset(40'000);
+  array.set(0, Label{1.0, 0});
+  const std::size_t page = array.page_bytes();
   for (std::size_t slot = 0; slot < 40'000; slot += 1000) {
     array.set(slot, Label{1.0, static_cast<std::uint32_t>(slot)});
   }
-  const std::size_t held = array.page_bytes();
-  array.release_above(held);  // at the limit: kept
+  const std::size_t held = array.page_bytes();  // ten pages of 4096 slots
+  ASSERT_EQ(held, 10 * page);
+  array.release_above(held);  // at the limit: all kept
   EXPECT_EQ(array.page_bytes(), held);
   EXPECT_TRUE(array.has(39'000));
-  array.release_above(held - 1);
-  EXPECT_EQ(array.page_bytes(), 0u);
-  EXPECT_FALSE(array.has(39'000));
+  // A limit of three and a half pages keeps the three lowest.
+  array.release_above(3 * page + page / 2);
+  EXPECT_EQ(array.page_bytes(), 3 * page);
+  EXPECT_TRUE(array.has(12'000));
+  EXPECT_FALSE(array.has(13'000) || array.has(39'000));
   // The array works on after giving its pages back, in the same generation
-  // and after the next reset.
+  // and after the next reset, which forgets the kept labels too.
   array.set(39'000, Label{4.0, 4});
   EXPECT_EQ(array.get_or(39'000, kFallback).cost, 4.0);
+  EXPECT_EQ(array.page_bytes(), 4 * page);
   array.reset(40'000);
-  EXPECT_FALSE(array.has(39'000));
+  EXPECT_FALSE(array.has(39'000) || array.has(0) || array.has(12'000));
   array.set(7, Label{5.0, 5});
   EXPECT_EQ(array.get_or(7, kFallback).from, 5u);
+  array.release_above(0);
+  EXPECT_EQ(array.page_bytes(), 0u);
+  EXPECT_FALSE(array.has(7));
 }
 
-TEST(StampedArrayTest, VectorsGiveTheirStorageBackAboveTheLimit) {
+TEST(StampedArrayTest, VectorsShrinkToTheLimit) {
   std::vector<double> items(1000, 1.0);
   release_above(items, 1000 * sizeof(double));
   EXPECT_EQ(items.size(), 1000u);
-  release_above(items, 1000 * sizeof(double) - 1);
+  release_above(items, 100 * sizeof(double) + 3);
   EXPECT_TRUE(items.empty());
-  EXPECT_EQ(items.capacity(), 0u);
+  EXPECT_GE(items.capacity(), 100u);
+  EXPECT_LE(items.capacity() * sizeof(double), 100 * sizeof(double) + 3);
 }
 
 }  // namespace

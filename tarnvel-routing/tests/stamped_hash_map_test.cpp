@@ -54,7 +54,7 @@ TEST(StampedHashMapTest, BehavesLikeAMapAcrossGrowthAndResets) {
   }
 }
 
-TEST(StampedHashMapTest, GivesItsSlotsBackAboveTheLimit) {
+TEST(StampedHashMapTest, ShrinksItsSlotsToTheLimit) {
   StampedHashMap<Key, double, CrowdedHash> map;
   map.reset();
   const std::size_t initial = map.slot_bytes();
@@ -65,8 +65,11 @@ TEST(StampedHashMapTest, GivesItsSlotsBackAboveTheLimit) {
   ASSERT_GT(grown, initial);
   map.release_above(grown);  // at the limit: kept
   EXPECT_EQ(map.slot_bytes(), grown);
-  map.release_above(initial);
-  EXPECT_EQ(map.slot_bytes(), 0u);
+  map.release_above(2 * initial + 1);  // the largest capacity within the limit
+  EXPECT_EQ(map.slot_bytes(), 2 * initial);
+  EXPECT_EQ(map.size(), 0u);
+  map.release_above(1);  // never below the initial capacity
+  EXPECT_EQ(map.slot_bytes(), initial);
   map.reset();
   EXPECT_EQ(map.slot_bytes(), initial);
   EXPECT_EQ(map.size(), 0u);
