@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "common/logging.hpp"
+#include "common/progress.hpp"
 #include "orvex_router/continuation_planner.hpp"
 #include "orvex_router/spine.hpp"
 #include "spine_overlay/builder/overlay_build.hpp"
@@ -98,7 +99,7 @@ std::unique_ptr<SpineRoutingContext> build_corridor() {
   if (!path.ok()) fail(common::to_string(path.error()));
   auto graph = MappedGraph::open(*path);
   if (!graph.ok()) fail(common::to_string(graph.error()));
-  auto progress = spine_overlay::builder::BuildProgress::silent();
+  auto progress = common::Progress::silent();
   auto built =
       spine_overlay::builder::build_overlay(*graph, spine_overlay::builder::BuildOptions{}, progress);
   if (!built.ok()) fail(common::to_string(built.error()));

@@ -38,6 +38,7 @@ struct Options {
   std::string pairs = "bench/data/liechtenstein-pairs.tsv";
   std::vector<int> client_counts = {1, 2, 8};
   double max_seconds_per_cell = 60.0;
+  bool show_unplanned = false;
   // A widely used road router's median on these pairs on this kind of machine.
   double reference_server_ms = 0.70;
   double reference_request_ms = 1.47;
@@ -83,7 +84,8 @@ std::int64_t now_unix_ms() {
 }
 
 // One call; true when the server answered with a plan.
-bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const Pair& pair, bool& answered) {
+bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const Pair& pair, bool& answered,
+          std::string& message) {
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
   grpc::Status status;
@@ -101,6 +103,7 @@ bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const 
     orvex_router::OrvexEvRouteResponse response;
     status = stub.PlanRoute(&context, request, &response);
     planned = response.success();
+    message = response.message();
   } else {
     orvex_router::PlanRouteRequest request;
     auto* position = request.mutable_current_position();
@@ -112,6 +115,7 @@ bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const 
     orvex_router::PlanRouteResponse response;
     status = stub.PlanRouteV2(&context, request, &response);
     planned = response.success();
+    message = response.message();
   }
   answered = status.ok();
   return planned;
@@ -136,7 +140,8 @@ CellResult run_cell(const Options& options, const std::vector<Pair>& pairs, Meth
   for (int i = 0; i < clients; ++i) {
     stubs.push_back(connect(options.server));
     bool answered = false;
-    call(*stubs.back(), method, pairs.front(), answered);  // connect and warm up
+    std::string message;
+    call(*stubs.back(), method, pairs.front(), answered, message);  // connect and warm up
   }
   struct ClientRun {
     std::vector<double> latencies_ms;
@@ -158,13 +163,21 @@ CellResult run_cell(const Options& options, const std::vector<Pair>& pairs, Meth
           const Pair& pair = pairs[(offset + i) % pairs.size()];
           const auto begun = Clock::now();
           bool answered = false;
-          const bool planned = call(*stubs[static_cast<std::size_t>(client)], method, pair, answered);
+          std::string message;
+          const bool planned =
+              call(*stubs[static_cast<std::size_t>(client)], method, pair, answered, message);
           const std::chrono::duration<double, std::milli> elapsed = Clock::now() - begun;
           if (!answered) {
             ++run.failures;
             continue;
           }
-          run.unplanned += planned ? 0 : 1;
+          if (!planned) {
+            ++run.unplanned;
+            if (client == 0 && options.show_unplanned) {
+              std::cerr << fmt::format("not planned: {} {} -> {} {}: {}\n", pair.from_lat, pair.from_lon,
+                                       pair.to_lat, pair.to_lon, message);
+            }
+          }
           run.latencies_ms.push_back(elapsed.count());
         }
       });
@@ -199,6 +212,7 @@ int main(int argc, char** argv) {
   app.add_option("--max-seconds", options.max_seconds_per_cell, "time limit of a cell")
       ->capture_default_str()
       ->check(CLI::Range(0.1, 3600.0));
+  app.add_flag("--show-unplanned", options.show_unplanned, "print why a pair was not planned (first client)");
   CLI11_PARSE(app, argc, argv);
 
   if (!is_loopback(options.server)) {

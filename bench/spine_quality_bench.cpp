@@ -47,6 +47,7 @@
 #include "orvex_router/spine_plan.hpp"
 #include "spine_overlay/builder/overlay_build.hpp"
 #include "spine_overlay/overlay_writer.hpp"
+#include "spine_overlay/path_metrics.hpp"
 #include "spine_overlay/route.hpp"
 #include "spine_overlay/stitch.hpp"
 #include "synthetic_graph.hpp"
@@ -98,7 +99,7 @@ MappedGraph open_graph(const std::filesystem::path& path) {
 std::unique_ptr<SpineRoutingContext> context_with_built_overlay(
     const std::filesystem::path& graph_path, spine_overlay::builder::BuildStats* stats = nullptr) {
   MappedGraph graph = open_graph(graph_path);
-  auto progress = spine_overlay::builder::BuildProgress::silent();
+  auto progress = common::Progress::silent();
   auto built = spine_overlay::builder::build_overlay(graph, spine_overlay::builder::BuildOptions{}, progress);
   if (!built.ok()) fail(common::to_string(built.error()));
   if (stats != nullptr) *stats = built->stats;
@@ -189,7 +190,8 @@ std::optional<TripCosts> spine_and_direct(const SpineRoutingContext& context, co
   auto direct = spine_overlay::route_leg(graph, ev_profile(), *start, *end,
                                          orvex_router::kDirectSearchMaxSteps, std::nullopt);
   if (!spine.ok() || !direct.ok()) return std::nullopt;
-  return TripCosts{spine->cost, direct->cost, spine->distance_m, direct->length_m};
+  return TripCosts{spine->cost, direct->cost, spine->distance_m,
+                   spine_overlay::graph_path_length_m_pub(graph, direct->nodes)};
 }
 
 void BM_SampleQuality(benchmark::State& state) {

@@ -253,4 +253,21 @@ TripPlan trip_plan_from_wire(const PlanRouteResponse& response) {
   return plan;
 }
 
+NavigationUpdate navigation_update_to_wire(const nav::NavigationUpdate& update) {
+  NavigationUpdate wire;
+  wire.set_update_kind(static_cast<std::int32_t>(update.kind));
+  wire.set_remaining_distance_m(update.remaining_distance_m);
+  wire.set_remaining_time_s(update.remaining_time_s);
+  wire.set_remaining_energy_wh(update.remaining_energy_wh);
+  wire.set_current_soc_percent(update.current_soc_percent);
+  wire.set_predicted_arrival_soc_percent(update.predicted_arrival_soc_percent);
+  wire.set_instruction_text(update.instruction_text);
+  wire.set_next_maneuver_distance_m(update.next_maneuver_distance_m);
+  for (const Maneuver& maneuver : update.upcoming_maneuvers) {
+    *wire.add_upcoming_maneuvers() = maneuver_to_wire(maneuver);
+  }
+  wire.set_next_maneuver_id(update.next_maneuver_id);
+  return wire;
+}
+
 }  // namespace orvex_router

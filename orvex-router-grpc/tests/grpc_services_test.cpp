@@ -31,7 +31,8 @@ constexpr std::string_view kPrefix = "failed to decode Protobuf message: ";
 constexpr auto kPatience = std::chrono::seconds(60);  // bounds a hang, measures nothing
 
 // A source fed by the test: items pushed before the stream asks are handed
-// out at once, later ones from the pushing thread.
+// out at once, later ones from the pushing thread; after a cancel every
+// request is answered at once.
 class QueueSource final : public NavigationUpdateSource {
  public:
   void push(Item item) {
@@ -52,16 +53,19 @@ class QueueSource final : public NavigationUpdateSource {
     {
       const std::lock_guard lock(mutex_);
       EXPECT_FALSE(waiting_) << "asked for an item while a request was pending";
-      if (items_.empty()) {
+      if (cancel_calls_ > 0) {
+        item = grpc::Status::CANCELLED;
+      } else if (items_.empty()) {
         waiting_ = std::move(deliver);
         if (!asked_) {
           asked_ = true;
           asked_while_empty_.set_value();
         }
         return;
+      } else {
+        item = std::move(items_.front());
+        items_.pop_front();
       }
-      item = std::move(items_.front());
-      items_.pop_front();
     }
     deliver(std::move(*item));
   }

@@ -47,6 +47,18 @@ std::string delimited(std::uint32_t field, const std::string& content) {
   return key(field, 2) + varint(content.size()) + content;
 }
 
+// `value` in exactly `length` bytes: the bytes beyond its own length are
+// zero-padded continuation groups, as encoders are free to write them.
+std::string padded_varint(std::uint64_t value, std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    out.push_back(static_cast<char>((value & 0x7Fu) | 0x80u));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+  return out;
+}
+
 // ---- Decoding ----
 
 template <typename Message>
@@ -65,6 +77,42 @@ std::string decode_error(const google::protobuf::Message& prototype, const std::
 }
 
 // ---- Valid encodings ----
+
+TEST(WireDecodeTest, PaddedVarintsAreReadAsTheGeneratedParserReadsThem) {
+  // Keys and lengths are read in at most five bytes, values in at most ten,
+  // by the generated parser (which the clients of both services use) and by
+  // the strict decoder alike.
+  struct Case {
+    const char* what;
+    std::size_t longest;  // the longest padded form that decodes
+    std::string (*body)(std::size_t length);
+    const google::protobuf::Message& prototype;
+  };
+  const Case cases[] = {
+      {"key", 5, [](std::size_t n) { return padded_varint(1 << 3 | 1, n) + std::string(8, '\0'); },
+       routing::FindNodesByCoordinatesRequest::default_instance()},
+      {"length", 5, [](std::size_t n) { return key(1, 2) + padded_varint(1, n) + "a"; },
+       routing::LoadGraphFileRequest::default_instance()},
+      {"value", 10, [](std::size_t n) { return key(1, 0) + padded_varint(7, n); },
+       routing::FindNodesByNodeRequest::default_instance()},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t length = 1; length <= 10; ++length) {
+      SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(length) + " bytes");
+      const std::string body = c.body(length);
+      const std::unique_ptr<google::protobuf::Message> generated(c.prototype.New());
+      const bool generated_reads = generated->ParseFromString(body);
+      EXPECT_EQ(generated_reads, length <= c.longest);
+      const std::string strict = decode_error(c.prototype, body);
+      EXPECT_EQ(strict == "ok", generated_reads) << strict;
+      if (generated_reads) {
+        const std::unique_ptr<google::protobuf::Message> decoded(c.prototype.New());
+        ASSERT_TRUE(decode_message(body, *decoded).ok());
+        EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*decoded, *generated));
+      }
+    }
+  }
+}
 
 TEST(WireDecodeTest, FieldsComeInAnyOrderAndTheLastValueWins) {
   const auto request = decode_ok<routing::FindNodesByCoordinatesRequest>(

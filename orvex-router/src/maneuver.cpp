@@ -39,16 +39,11 @@ constexpr std::array<std::string_view, 16> kTexts = {
     "Sharp left", "Sharp right", "U-turn",     "Enter ramp",           "Take exit",   "Enter roundabout",
     "Continue",   "Keep left",   "Keep right", "Arrive at destination"};
 
-struct RouteEdge {
-  EdgeIndex index;
-  EdgeInfo info;
-};
-
 // The first outgoing edge of `from` that leads to `to`.
-std::optional<RouteEdge> edge_between(const MappedGraph& graph, NodeIndex from, NodeIndex to) {
+std::optional<EdgeInfo> edge_between(const MappedGraph& graph, NodeIndex from, NodeIndex to) {
   for (const EdgeIndex e : graph.out_edges(from)) {
     if (graph.edge_target(e) == to) {
-      return RouteEdge{e, graph.edge(e)};
+      return graph.edge(e);
     }
   }
   return std::nullopt;
@@ -229,7 +224,7 @@ std::vector<ManeuverInstruction> build_maneuvers(const MappedGraph& graph,
     if (!entering) {
       break;
     }
-    along_m += static_cast<double>(entering->info.length_m);
+    along_m += static_cast<double>(entering->length_m);
     if (k + 1 == path.size()) {
       break;
     }
@@ -243,33 +238,32 @@ std::vector<ManeuverInstruction> build_maneuvers(const MappedGraph& graph,
     const float bearing_in = bearing_deg(graph.node_lat_lon(u), at_v);
     const float bearing_out = bearing_deg(at_v, graph.node_lat_lon(w));
     const TurnAngle angle = turn_angle(bearing_in, bearing_out);
-    const bool entering_link = is_link(entering->info);
-    const bool leaving_link = is_link(leaving->info);
+    const bool entering_link = is_link(*entering);
+    const bool leaving_link = is_link(*leaving);
     const std::uint8_t junction = graph.node_junction_kind(v);
     const ManeuverKind kind = node_kind(angle, entering_link, leaving_link, junction);
 
     if (!is_significant(angle, entering_link, leaving_link, junction)) {
       continue;
     }
-    if (!list.empty() && is_slight(kind) && entering->info.length_m <= kShortStepM &&
+    if (!list.empty() && is_slight(kind) && entering->length_m <= kShortStepM &&
         is_real_turn(list.previous_kind())) {
       continue;
     }
-    if (!junction_wants_instruction(graph, v, entering->info, leaving->info, junction)) {
+    if (!junction_wants_instruction(graph, v, *entering, *leaving, junction)) {
       continue;
     }
 
     ManeuverInstruction instruction;
     instruction.kind = kind_code(kind);
     instruction.distance_along_route_m = along_m;
-    instruction.step_distance_m = static_cast<double>(entering->info.length_m);
-    instruction.street_name = text_or_empty(graph.name_label_utf8(leaving->info.name_label));
-    instruction.road_ref = text_or_empty(graph.ref_label_utf8(leaving->info.ref_label));
-    instruction.destination = text_or_empty(graph.dest_ref_label_utf8(leaving->info.destination_label));
-    instruction.destination_ref =
-        text_or_empty(graph.dest_ref_label_utf8(leaving->info.destination_ref_label));
+    instruction.step_distance_m = static_cast<double>(entering->length_m);
+    instruction.street_name = text_or_empty(graph.name_label_utf8(leaving->name_label));
+    instruction.road_ref = text_or_empty(graph.ref_label_utf8(leaving->ref_label));
+    instruction.destination = text_or_empty(graph.dest_ref_label_utf8(leaving->destination_label));
+    instruction.destination_ref = text_or_empty(graph.dest_ref_label_utf8(leaving->destination_ref_label));
     instruction.exit_ref = text_or_empty(graph.node_exit_ref_label_utf8(v));
-    instruction.lanes = leaving->info.lanes;
+    instruction.lanes = leaving->lanes;
     instruction.bearing_in_deg = bearing_in;
     instruction.bearing_out_deg = bearing_out;
     list.add(std::move(instruction));

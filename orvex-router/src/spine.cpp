@@ -33,7 +33,8 @@ common::Result<SpineRoutingContext> SpineRoutingContext::load_with_chargers(
   } else {
     log->info("No charger overlay file specified; charge stop planning disabled");
   }
-  return SpineRoutingContext(std::move(graph).value(), std::move(overlay).value(), std::move(chargers));
+  return SpineRoutingContext(std::move(graph).value(), std::move(overlay).value(), std::move(chargers),
+                             spine_overlay::loop_removal_from_environment());
 }
 
 }  // namespace orvex_router

@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "common/haversine.hpp"
-#include "spine_overlay/path_metrics.hpp"
+#include "spine_overlay/measured_route.hpp"
 #include "spine_overlay/route.hpp"
 #include "spine_overlay/stitch.hpp"
-#include "tarnvel_routing/router.hpp"
 
 namespace orvex_router {
 namespace {
@@ -33,7 +32,7 @@ common::Result<DistanceRouteResult> spine_attempt(const RoutingProfile& profile,
     return common::Error("spine-first: no routable global-graph node within 5000 m of end");
   }
   return spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *start_node,
-                                               *end_node, max_steps);
+                                               *end_node, max_steps, context.loop_removal());
 }
 
 common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile,
@@ -48,20 +47,12 @@ common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile
   if (!end_node) {
     return common::Error("direct A*: no routable node near end");
   }
-  auto found = tarnvel_routing::find_route_with_approach(graph, *start_node, *end_node, profile,
-                                                         kDirectSearchMaxSteps, std::nullopt);
-  if (const auto* error = std::get_if<tarnvel_routing::RouteFindError>(&found)) {
-    return common::Error("direct A*: " + error->message());
+  auto found =
+      spine_overlay::route_leg(graph, profile, *start_node, *end_node, kDirectSearchMaxSteps, std::nullopt);
+  if (!found.ok()) {
+    return common::Error("direct A*: " + found.error().message());
   }
-  auto& path = std::get<tarnvel_routing::RoutePath>(found);
-  DistanceRouteResult result;
-  result.osm_ids = spine_overlay::osm_ids_of(graph, path.nodes);
-  result.distance_m = spine_overlay::graph_path_length_m_pub(graph, path.nodes);
-  result.cost = path.cost;
-  result.energy_wh = spine_overlay::leg_energy(graph, path.nodes, profile);
-  result.time_s = spine_overlay::graph_path_travel_time_s(graph, path.nodes, profile);
-  result.path = std::move(path.nodes);
-  return result;
+  return spine_overlay::measure_route(graph, profile, std::move(found->nodes), found->cost);
 }
 
 }  // namespace

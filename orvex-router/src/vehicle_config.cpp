@@ -1,6 +1,7 @@
 #include "orvex_router/vehicle_config.hpp"
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -25,11 +26,20 @@ common::Error in_field(std::string_view key, common::Error error) {
   return common::Error(fmt::format("{}: {}", key, error.message()));
 }
 
+// Every number of the vehicle feeds the cost and energy formulas, where an
+// infinity or a NaN would close roads or stall a search, so a number that
+// is not finite as a 32-bit float (.inf, .nan, or beyond 3.4e38) is refused.
 common::Result<float> read_float(const YAML::Node& node) {
-  if (auto number = yaml_number(node)) {
-    return static_cast<float>(*number);
+  const auto number = yaml_number(node);
+  if (!number) {
+    return invalid_type(node, "f32");
   }
-  return invalid_type(node, "f32");
+  const auto value = static_cast<float>(*number);
+  if (!std::isfinite(value)) {
+    return common::Error(fmt::format("invalid value: {}, expected a finite f32{}", describe_yaml_value(node),
+                                     yaml_position(node)));
+  }
+  return value;
 }
 
 common::Status read_number(const YAML::Node& node, float& field) {

@@ -110,6 +110,74 @@ TEST(RoadSegmentsTest, OrderDedupAndAttributes) {
   }
 }
 
+TEST(RoadSegmentsTest, ListsTheSegmentsOfASmallMapInDrawingOrderWithTheirEnergy) {
+  // 25 m per column, 50 m per line. The box spans a, c and d; the centre
+  // lies 75 m south of b. Distances from it: b 75 m, d 90 m, a and c 125 m,
+  // so d's edges are met before a's.
+  TestGraph map = TestGraph::from_ascii(R"(
+a---b---c-------x
+
+
+  d
+)",
+                                        {.metres_per_column = 25.0, .metres_per_line = 50.0});
+  map.oneway("ab", {.highway = "motorway", .max_speed_kmh = 100, .length_m = 2000.0F})
+      .road("bc", {.highway = "residential", .length_m = 100.0F})
+      .oneway("bd", {.highway = "residential", .length_m = 160.0F})
+      .oneway("da", {.highway = "primary", .length_m = 1000.0F, .elevations_m = std::pair{410.0F, 400.0F}})
+      .oneway("ad", {.highway = "primary", .length_m = 1000.0F, .elevations_m = std::pair{400.0F, 410.0F}})
+      .oneway("cx", {.highway = "trunk"})
+      .oneway("xc", {.highway = "service"})
+      .oneway("cb", {.length_m = 100.0F});
+  Fixture f = make_service(map);
+  auto graph = MappedGraph::from_bytes(f.built.image.bytes, "again");
+  const auto n = [&](const char* name) { return f.built.node(name); };
+  const std::vector<RoadSegment> segments =
+      f.service.get_road_segments(box_of(*graph, {n("a"), n("c"), n("d")}));
+
+  struct Expected {
+    const char* from;
+    const char* to;
+    const char* highway;
+  };
+  // By class rank, then centre distance: the motorway; the trunk leaving
+  // the box (the service road entering it is not listed); the primary in
+  // the direction met first; the residential b → d (midpoint 25 m from the
+  // centre) before b → c (90 m), whose reverse is the same road; and the
+  // road without class between c and b, another road than the residential.
+  const Expected expected[] = {{"a", "b", "motorway"},    {"c", "x", "trunk"},       {"d", "a", "primary"},
+                               {"b", "d", "residential"}, {"b", "c", "residential"}, {"c", "b", "road"}};
+  ASSERT_EQ(segments.size(), std::size(expected));
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RoadSegment& s = segments[i];
+    const auto edge = static_cast<std::uint32_t>(s.id & 0xFFFFFFFFu);
+    EXPECT_EQ(s.id >> 32, n(expected[i].from));
+    EXPECT_EQ(f.built.edges[edge], std::pair(n(expected[i].from), n(expected[i].to)));
+    EXPECT_EQ(s.highway, expected[i].highway);
+  }
+
+  // Energies by the profile's formulas for the default vehicle: distance,
+  // climb (regained downhill at 0.65) and the speed-squared term at the
+  // class speed, or the posted maximum where that is lower.
+  const auto aero_wh = [](double length_m, double speed_kmh) {
+    const double v = speed_kmh / 3.6;
+    return length_m * 0.6 * v * v / 3600.0;
+  };
+  const RoadSegment& motorway = segments[0];
+  EXPECT_NEAR(motorway.energy_wh, 2.0 * 180.0 + aero_wh(2000.0, 100.0), 1e-3);
+  EXPECT_EQ(motorway.length_m, 2000.0F);
+  EXPECT_EQ(motorway.elevation_start_m, -1.0F);
+  EXPECT_NEAR(motorway.energy_wh_per_km(), (360.0 + aero_wh(2000.0, 100.0)) / 2.0, 1e-3);
+  const RoadSegment& descent = segments[2];
+  EXPECT_NEAR(descent.energy_wh, 180.0 - 2000.0 * 9.81 * 10.0 * 0.65 / 3600.0 + aero_wh(1000.0, 80.0), 1e-3);
+  EXPECT_EQ(descent.elevation_start_m, 410.0F);
+  EXPECT_EQ(descent.elevation_end_m, 400.0F);
+  EXPECT_NEAR(segments[3].energy_wh, 0.16 * 180.0 + aero_wh(160.0, 30.0), 1e-3);
+  // The road without class is driven at the "unclassified" speed, 40 km/h.
+  EXPECT_NEAR(segments[5].energy_wh, 0.1 * 180.0 + aero_wh(100.0, 40.0), 1e-3);
+}
+
 TEST(RoadSegmentsTest, InvertedBoxIsEmptyAndCapsFollowZoom) {
   Fixture f = make_service(test_maps::town_map());
   RoadSegmentQuery inverted{9.0, 48.0, 9.1, 46.0, 14};

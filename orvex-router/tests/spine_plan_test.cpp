@@ -32,7 +32,9 @@ struct Plan {
   std::uint32_t node(const char* name) const { return built.node(name); }
 };
 
-Plan make_plan(bool with_skeleton) {
+// With `skeleton_detour_m` above 150 the way over b is longer than the one
+// over a.
+Plan make_plan(bool with_skeleton, float skeleton_detour_m = 150.0F) {
   TestGraph map;
   map.node("q", 47.0 - 6000 * kMetreLat, 9.0)
       .node("s", 47.0, 9.0)
@@ -42,7 +44,7 @@ Plan make_plan(bool with_skeleton) {
       .node("f", 47.5, 9.0)
       .node("g", 47.5 + 100000 * kMetreLat, 9.0)
       .road("sat", {.highway = "primary", .length_m = 100.0F})
-      .road("sb", {.highway = "primary", .length_m = 150.0F})
+      .road("sb", {.highway = "primary", .length_m = skeleton_detour_m})
       .road("bt", {.highway = "primary", .length_m = 50.0F})
       .road("fg", {.highway = "primary", .length_m = 100000.0F})
       .road("tf", {.highway = "primary", .length_m = 55000.0F});
@@ -81,6 +83,25 @@ TEST(SpinePlanTest, EqualCostsReturnTheSpineRoute) {
   EXPECT_EQ(result->cost, 200.0);
   EXPECT_EQ(result->distance_m, 200.0);
   EXPECT_EQ(result->osm_ids.size(), 3u);
+}
+
+TEST(SpinePlanTest, AStrictlyCheaperDirectRouteWinsOverASuccessfulSpineRoute) {
+  const Plan p = make_plan(true, 200.0F);
+  // Both attempts succeed: the spine route over b costs 250 …
+  auto spine = spine_overlay::try_spine_global_route(p.context.graph(), p.context.overlay(), kShortest,
+                                                     p.node("s"), p.node("t"), 30'000'000);
+  ASSERT_TRUE(spine.ok()) << common::to_string(spine.error());
+  ASSERT_EQ(spine->path, (std::vector<std::uint32_t>{p.node("s"), p.node("b"), p.node("t")}));
+  ASSERT_EQ(spine->cost, 250.0);
+  // … and the direct route over a 200, which is the answer.
+  auto result = plan(p, p.at("s"), p.at("t"));
+  ASSERT_TRUE(result.ok()) << common::to_string(result.error());
+  EXPECT_EQ(result->path, (std::vector<std::uint32_t>{p.node("s"), p.node("a"), p.node("t")}));
+  EXPECT_EQ(result->cost, 200.0);
+  EXPECT_EQ(result->distance_m, 200.0);
+  EXPECT_EQ(result->osm_ids, (std::vector<std::int64_t>{p.context.graph().node_osm_id(p.node("s")),
+                                                        p.context.graph().node_osm_id(p.node("a")),
+                                                        p.context.graph().node_osm_id(p.node("t"))}));
 }
 
 TEST(SpinePlanTest, ShortTripFallsBackToTheDirectRoute) {

@@ -1,5 +1,6 @@
 #include "orvex_router/spine.hpp"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,6 +76,20 @@ TEST_F(SpineContextTest, LoadsWithAndWithoutChargers) {
   EXPECT_EQ(with->chargers()[0].id, 7);
   EXPECT_EQ(with->chargers()[1].id, 3);
   EXPECT_NE(log_.str().find("INFO orvex_router::spine: Loaded 2 charger records\n"), std::string::npos);
+}
+
+TEST_F(SpineContextTest, TheLoopRemovalSwitchIsReadWhenTheContextIsLoaded) {
+  ::setenv("ORVEX_DISABLE_LOOP_REMOVAL", "1", 1);
+  auto disabled = SpineRoutingContext::load(graph_path_, overlay_path_);
+  ::unsetenv("ORVEX_DISABLE_LOOP_REMOVAL");
+  ASSERT_TRUE(disabled.ok()) << common::to_string(disabled.error());
+  // Changing the environment afterwards changes nothing for this context.
+  EXPECT_EQ(disabled->loop_removal(), spine_overlay::LoopRemoval::disabled);
+
+  auto enabled = SpineRoutingContext::load(graph_path_, overlay_path_);
+  ::setenv("ORVEX_DISABLE_LOOP_REMOVAL", "1", 1);
+  EXPECT_EQ(enabled->loop_removal(), spine_overlay::LoopRemoval::enabled);
+  ::unsetenv("ORVEX_DISABLE_LOOP_REMOVAL");
 }
 
 TEST_F(SpineContextTest, ErrorsNameTheStepAndThePath) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -102,11 +103,43 @@ VEHICLE_MASS_KG: "not a number, and not our key"
   EXPECT_EQ(config, EvConfig{});
 }
 
-TEST(VehicleConfigTest, SpecialFloatsAreNumbers) {
-  const EvConfig config = parse_ok("aero_factor: .inf\nregen_efficiency: -.Inf\nmotor_efficiency: .nan\n");
-  EXPECT_EQ(config.aero_factor, INFINITY);
-  EXPECT_EQ(config.regen_efficiency, -INFINITY);
-  EXPECT_TRUE(std::isnan(config.motor_efficiency));
+TEST(VehicleConfigTest, NumbersMustBeFiniteAsThirtyTwoBitFloats) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"time_weight: .inf\n",
+       "time_weight: invalid value: floating point `.inf`, expected a finite f32 at line 1 "
+       "column 14"},
+      {"regen_efficiency: -.Inf\n",
+       "regen_efficiency: invalid value: floating point `-.Inf`, expected a finite f32 at line 1 column 19"},
+      {"base_consumption_wh_per_km: .nan\n",
+       "base_consumption_wh_per_km: invalid value: floating point `.nan`, expected a finite f32 at line 1 "
+       "column 29"},
+      {"vehicle_mass_kg: 1e39\n",
+       "vehicle_mass_kg: invalid value: floating point `1e39`, expected a finite f32 at line 1 column 18"},
+      {"aero_factor: 1000000000000000000000000000000000000000\n",
+       "aero_factor: invalid value: integer `1000000000000000000000000000000000000000`, expected a finite "
+       "f32 at "
+       "line 1 column 14"},
+      {"speed_table: {residential: .NaN}\n",
+       "speed_table: residential: invalid value: floating point `.NaN`, expected a finite f32 at line 1 "
+       "column "
+       "28"},
+      {"forecast_intersection_delay_s: .NAN\n",
+       "forecast_intersection_delay_s: invalid value: floating point `.NAN`, expected a finite f32 at line 1 "
+       "column 32"},
+  };
+  for (const Case& c : cases) {
+    auto config = parse_ev_config_yaml(c.text);
+    ASSERT_FALSE(config.ok()) << c.text;
+    EXPECT_EQ(common::to_string(config.error()), c.error) << c.text;
+  }
+  // The largest finite values still pass.
+  const EvConfig largest = parse_ok("vehicle_mass_kg: 3.4028234e38\naero_factor: -3.4028234e38\n");
+  EXPECT_EQ(largest.vehicle_mass_kg, std::numeric_limits<float>::max());
+  EXPECT_EQ(largest.aero_factor, -std::numeric_limits<float>::max());
 }
 
 TEST(VehicleConfigTest, InvalidRecordsNameTheKeyAndPosition) {

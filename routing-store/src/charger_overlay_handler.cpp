@@ -39,6 +39,17 @@ std::string_view reader_description(std::string_view what) {
 
 }  // namespace
 
+bool ChargerOverlayHandler::is_record_field(FrameKind kind, std::string_view key) {
+  switch (kind) {
+    case FrameKind::charger:
+      return find_field(charger_fields(), key) != nullptr;
+    case FrameKind::offer:
+      return find_field(offer_fields(), key) != nullptr;
+    default:
+      return false;
+  }
+}
+
 common::Result<std::vector<ChargerOverlayRecord>> ChargerOverlayHandler::finish(bool completed) && {
   if (!completed) {
     // Every event that stops the reader records its error first.
@@ -84,10 +95,14 @@ bool ChargerOverlayHandler::start_array(std::size_t /*elements*/) { return on_op
 
 bool ChargerOverlayHandler::key(std::string& key) {
   Frame& frame = frames_.back();
-  if (frame.keys.contains(key)) {
-    return fail(fmt::format("duplicate key \"{}\"", key), last_byte());
+  // Only a record's own fields must not repeat; any other key is skipped
+  // with its value, as often as it comes and wherever it is.
+  if (is_record_field(frame.kind, key)) {
+    if (frame.keys.contains(key)) {
+      return fail(fmt::format("duplicate key \"{}\"", key), last_byte());
+    }
+    frame.keys.insert(key);
   }
-  frame.keys.insert(key);
   frame.key = std::move(key);
   return true;
 }

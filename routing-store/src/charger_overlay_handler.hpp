@@ -55,9 +55,11 @@ class ChargerOverlayHandler {
   struct Frame {
     FrameKind kind;
     std::string key;  // objects: the key whose value comes next
-    KeySet keys;      // objects: every key read so far
+    KeySet keys;      // record objects: every field read so far
   };
 
+  // Whether `key` names a field of the record an object of this kind holds.
+  static bool is_record_field(FrameKind kind, std::string_view key);
   // A value other than an array or object, whose last byte is at `offset`.
   bool on_scalar(const JsonScalar& value, std::size_t offset);
   bool on_open(Container container);

@@ -100,6 +100,22 @@ TEST(ParseChargerOverlayRecords, OptionalKeysMayBeAbsentOrNullAndRecordsKeepFile
   EXPECT_THAT(*records, ElementsAre(first, second));
 }
 
+TEST(ParseChargerOverlayRecords, KeysOutsideTheRecordFieldsMayRepeat) {
+  // Only a charger's or an offer's own fields must not repeat: other keys
+  // are skipped with their values, in the records and in skipped values.
+  constexpr std::string_view kText = R"([
+  {"extra": 1, "extra": [2], "tags": {"a": 1, "a": {"b": 1, "b": 2}},
+   "id": 5, "source": "s", "lat": 1.5, "lon": 2.5, "is_fast_ac": false, "is_fast_dc": true,
+   "connector_offers": [{"plug": "ccs", "note": 1, "note": null, "count": 2, "power_kw": 50}],
+   "extra": {"c": [{"d": 1, "d": 1}]}}
+])";
+  ChargerOverlayRecord expected = required_keys_only(5, "s", 1.5, 2.5, false, true);
+  expected.connector_offers = {{.plug = "ccs", .count = 2, .power_kw = 50.0F}};
+  const Records records = parse_charger_overlay_records(kText);
+  ASSERT_TRUE(records.ok()) << error_text(records);
+  EXPECT_THAT(*records, ElementsAre(expected));
+}
+
 TEST(ParseChargerOverlayRecords, AnEmptyArrayIsAValidFile) {
   for (const std::string_view text : {"[]", " \t\r\n[\n]\n  "}) {
     SCOPED_TRACE(text);
@@ -159,8 +175,8 @@ TEST(ParseChargerOverlayRecords, RejectsMalformedTextsWithKeyAndPosition) {
        R"(duplicate key "id" at line 1 column 20)"},
       {"offer key twice", R"([{"connector_offers": [{"plug": "a", "plug": "b"}]}])",
        R"(duplicate key "plug" at line 1 column 43)"},
-      {"unknown key twice in a skipped value", R"([{"extra": {"a": 1, "a": 2}}])",
-       R"(duplicate key "a" at line 1 column 23)"},
+      {"field twice after an unknown key twice", R"([{"x": 1, "x": 2, "lat": 1, "lat": 2}])",
+       R"(duplicate key "lat" at line 1 column 33)"},
       // Types and ranges.
       {"integer written with a fraction", R"([{"id": 1.0}])",
        R"(key "id": expected a signed 64-bit integer, found 1.0 at line 1 column 11)"},

@@ -25,6 +25,7 @@ common::Status probe_bind(const SocketAddress& address) {
     ipv6->sin6_family = AF_INET6;
     ipv6->sin6_port = htons(address.port);
     inet_pton(AF_INET6, address.ip.c_str(), &ipv6->sin6_addr);
+    ipv6->sin6_scope_id = address.scope_id;
     length = sizeof(sockaddr_in6);
   } else {
     auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage);

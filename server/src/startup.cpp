@@ -10,6 +10,7 @@
 #include "orvex_router_grpc/map_query_grpc_service.hpp"
 #include "orvex_router_grpc/orvex_router_grpc.hpp"
 #include "orvex_router_grpc/road_segments_handler.hpp"
+#include "orvex_router_grpc/telemetry_feed.hpp"
 #include "service_settings.hpp"
 #include "socket_address.hpp"
 #include "vehicle_choice.hpp"
@@ -38,9 +39,9 @@ common::Status run(const Args& args) {
 
   const ServiceSettings settings = service_settings_from(args);
 
-  // Until the telemetry feed connects to the compute node, the cell never
-  // receives an update and plans start from the default state of charge.
-  const orvex_router::TelemetryChannel telemetry = orvex_router::make_telemetry_channel();
+  // Connects to the compute node in the background and keeps reconnecting
+  // for as long as the server runs.
+  const auto telemetry = orvex_router::start_telemetry_subscriber(args.compute_node_addr);
 
   const auto road_segments =
       std::make_shared<const orvex_router::RoadSegmentsService>(ev_profile, shared_context);
@@ -53,7 +54,7 @@ common::Status run(const Args& args) {
   const auto planning_pool = std::make_shared<common::WorkerPool>();
   orvex_router::EvRoutingGrpcService ev_routing_service(
       orvex_router::OrvexRouterGrpc::spine_only(shared_context, settings.precheck, routing_profile,
-                                                telemetry.handle, charge_info, settings.nav_watchdog,
+                                                telemetry.handle(), charge_info, settings.nav_watchdog,
                                                 settings.spine_min_trip_km),
       planning_pool);
 

@@ -69,6 +69,27 @@ TEST(ArgsTest, BadCommandLinesExitWithStatusTwo) {
       {{"--graph", "g", "--overlay", "o", "--speed", "9"}, {"--speed"}},
       {{"--graph", "g", "--overlay", "o", "-g"}, {"-g"}},
       {{"--graph"}, {"--graph"}},
+      // The flag takes no value and comes at most once.
+      {{"--graph", "g", "--overlay", "o", "--no-precheck=false"}, {"--no-precheck", "takes no value"}},
+      {{"--graph", "g", "--overlay", "o", "--no-precheck=true"}, {"--no-precheck", "takes no value"}},
+      {{"--graph", "g", "--overlay", "o", "--no-precheck", "--no-precheck"}, {"--no-precheck"}},
+      // Every option comes at most once.
+      {{"--graph", "g", "--graph", "h", "--overlay", "o"}, {"--graph"}},
+      {{"--graph", "g", "--overlay", "o", "--bind", "127.0.0.1:1", "--bind=127.0.0.1:2"}, {"--bind"}},
+      // The trip distance is a plain decimal number of 0 or more.
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "0x1p3"}, {"--spine-min-trip-km", "0x1p3"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "-1"}, {"--spine-min-trip-km"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km=-0.5"}, {"--spine-min-trip-km", "-0.5"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "inf"}, {"--spine-min-trip-km", "inf"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "nan"}, {"--spine-min-trip-km", "nan"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "1e999"}, {"--spine-min-trip-km", "1e999"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "+5"}, {"--spine-min-trip-km", "+5"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "5e"}, {"--spine-min-trip-km", "5e"}},
+      {{"--graph", "g", "--overlay", "o", "--spine-min-trip-km", "."}, {"--spine-min-trip-km"}},
+      // File paths may not be empty.
+      {{"--graph", "", "--overlay", "o"}, {"--graph", "must not be empty"}},
+      {{"--graph", "g", "--overlay", ""}, {"--overlay", "must not be empty"}},
+      {{"--graph", "g", "--overlay", "o", "--charger-json", ""}, {"--charger-json", "must not be empty"}},
   };
   for (const Case& c : cases) {
     const ParseExit exit = parse_exit(c.arguments);
@@ -79,6 +100,19 @@ TEST(ArgsTest, BadCommandLinesExitWithStatusTwo) {
           << mention << " not in: " << exit.standard_error;
     }
     EXPECT_NE(exit.standard_error.find("Usage"), std::string::npos) << exit.standard_error;
+  }
+}
+
+TEST(ArgsTest, TripDistancesAcceptPlainDecimals) {
+  struct Case {
+    const char* text;
+    double km;
+  };
+  for (const Case c : {Case{"0", 0.0}, Case{"60", 60.0}, Case{"0.5", 0.5}, Case{".5", 0.5}, Case{"12.", 12.0},
+                       Case{"1e2", 100.0}, Case{"2.5E-1", 0.25}, Case{"007", 7.0}}) {
+    EXPECT_EQ(parse_ok({"--graph", "g", "--overlay", "o", "--spine-min-trip-km", c.text}).spine_min_trip_km,
+              c.km)
+        << c.text;
   }
 }
 

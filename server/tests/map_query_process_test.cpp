@@ -15,6 +15,7 @@
 #include <grpcpp/security/credentials.h>
 
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
 #include "orvex_testing/raw_grpc_call.hpp"
 #include "orvex_testing/test_graph.hpp"
 #include "orvex_testing/town_map.hpp"
@@ -37,7 +38,7 @@ constexpr auto kPatience = 60s;  // bounds a hang, measures nothing
 class ServedGraph {
  public:
   ServedGraph(const std::filesystem::path& directory, const std::string& name, const TestGraph& map)
-      : built_(map.build()), port_(orvex_testing::free_loopback_port()) {
+      : built_(map.build()) {
     const auto graph_path = built_.write_to(directory, name + ".graph");
     spine_overlay::OverlayContents contents;
     contents.graph = {static_cast<std::uint32_t>(built_.nodes.size()),
@@ -69,10 +70,10 @@ class ServedGraph {
   }
 
  private:
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string address() const { return port_.address(); }
 
   BuiltTestGraph built_;
-  int port_;
+  orvex_testing::LoopbackPort port_;
   std::unique_ptr<ChildProcess> process_;
   bool started_ = false;
   std::shared_ptr<grpc::Channel> channel_;

@@ -1,5 +1,5 @@
 // Trip planning through the server binary on the bundled sample region, built
-// by the tools as a user builds it.
+// once per test run by the tools as a user builds it.
 #include <unistd.h>
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
@@ -14,14 +15,13 @@
 
 #include "orvex_router.grpc.pb.h"
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvex_testing::ChildProcess;
 using orvex_testing::ProcessOptions;
-using orvex_testing::ProcessResult;
-using orvex_testing::run_process;
 
 constexpr auto kPatience = 120s;  // bounds a hang, measures nothing
 
@@ -31,78 +31,73 @@ class PlanProcessTest : public ::testing::Test {
     directory() =
         std::filesystem::temp_directory_path() / ("plan_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory() / "vehicles");
-    const std::string graph = (directory() / "sample.graph").string();
-    const std::string overlay = (directory() / "sample.overlay").string();
-    const std::string chargers = (directory() / "sample.chargers.json").string();
-    const ProcessResult graph_build =
-        run_process({{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation",
-                      ORVEX_SAMPLE_ELEVATION, "--chargers", chargers, "--no-progress"},
-                     {}},
-                    kPatience);
-    ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
-    const ProcessResult spine_build =
-        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}, {}}, kPatience);
-    ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
-
-    start_server(graph, overlay, chargers, directory() / "vehicles", server(), stub());
+    start_server(directory() / "vehicles", main_server());
     if (::testing::Test::HasFatalFailure()) {
       return;
     }
-
     // A second server whose vehicle has a 4 kWh battery: trips across the
     // country need charging stops.
     const std::filesystem::path small = directory() / "small";
     std::filesystem::create_directories(small / "vehicles");
     std::ofstream(small / "vehicles" / "tarnvel.yaml") << "name: small\nbattery_capacity_kwh: 4.0\n";
-    start_server(graph, overlay, chargers, small, small_battery_server(), small_battery_stub());
+    start_server(small, small_battery());
   }
   static void TearDownTestSuite() {
-    stub().reset();
-    server().reset();
-    small_battery_stub().reset();
-    small_battery_server().reset();
+    main_server().stop();
+    small_battery().stop();
     std::filesystem::remove_all(directory());
   }
   void SetUp() override {
     ASSERT_NE(server(), nullptr) << "the sample region is not served";
-    ASSERT_NE(small_battery_server(), nullptr) << "the sample region is not served with the small battery";
+    ASSERT_NE(small_battery().process, nullptr) << "the sample region is not served with the small battery";
   }
 
-  static void start_server(const std::string& graph, const std::string& overlay, const std::string& chargers,
-                           const std::filesystem::path& config_dir, std::unique_ptr<ChildProcess>& process,
-                           std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& client) {
-    const std::string address = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
-    process = std::make_unique<ChildProcess>(
-        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json",
-                        chargers, "--config-dir", config_dir.string(), "--bind", address},
-                       {}});
-    ASSERT_TRUE(process->wait_for_output_line("listening on", kPatience).has_value())
-        << process->standard_output() << process->standard_error();
+  // A server on the sample region with its chargers, its client, and the
+  // port it listens on.
+  struct Served {
+    std::unique_ptr<orvex_testing::LoopbackPort> port;
+    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub> stub;
+
+    void stop() {
+      stub.reset();
+      process.reset();
+      port.reset();
+    }
+  };
+
+  static void start_server(const std::filesystem::path& config_dir, Served& served) {
+    served.port = std::make_unique<orvex_testing::LoopbackPort>();
+    const std::string address = served.port->address();
+    served.process = std::make_unique<ChildProcess>(ProcessOptions{
+        {ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY,
+         "--charger-json", ORVEX_SAMPLE_CHARGERS, "--config-dir", config_dir.string(), "--bind", address},
+        {}});
+    ASSERT_TRUE(served.process->wait_for_output_line("listening on", kPatience).has_value())
+        << served.process->standard_output() << served.process->standard_error();
     // The start line comes before the port is bound: wait for the connection.
     const auto channel = grpc::CreateChannel(address, grpc::InsecureChannelCredentials());
     ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + kPatience));
-    client = orvex_router::OrvexEvRoutingService::NewStub(channel);
+    served.stub = orvex_router::OrvexEvRoutingService::NewStub(channel);
   }
 
   static std::filesystem::path& directory() {
     static std::filesystem::path path;
     return path;
   }
-  static std::unique_ptr<ChildProcess>& server() {
-    static std::unique_ptr<ChildProcess> process;
-    return process;
+  static Served& main_server() {
+    static Served served;
+    return served;
   }
-  static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& stub() {
-    static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub> client;
-    return client;
+  static Served& small_battery() {
+    static Served served;
+    return served;
   }
-  static std::unique_ptr<ChildProcess>& small_battery_server() {
-    static std::unique_ptr<ChildProcess> process;
-    return process;
-  }
+  static std::unique_ptr<ChildProcess>& server() { return main_server().process; }
+  static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& stub() { return main_server().stub; }
+  static std::unique_ptr<ChildProcess>& small_battery_server() { return small_battery().process; }
   static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& small_battery_stub() {
-    static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub> client;
-    return client;
+    return small_battery().stub;
   }
 
   static std::unique_ptr<grpc::ClientContext> context() {
@@ -289,6 +284,64 @@ TEST_F(PlanProcessTest, SmallBatteryChargesTwiceAcrossTheCountry) {
   EXPECT_EQ(response.charge_stops(1).station_label(), "Lunch");
   EXPECT_EQ(response.charge_stops(1).station_id(), 12142182977);
   EXPECT_EQ(response.via_waypoints_size(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A server fed by a compute node: the state of charge it pushes is where
+// PlanRouteV2 starts when the request gives none, and 80 % before the first
+// vehicle-telemetry update.
+TEST(PlanWithTelemetryProcessTest, PushedStateOfChargeReachesPlanRouteV2) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("plan_telemetry_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  // The same update every second for 12 s, so that a feed still waiting to
+  // reconnect (every 5 s) gets it, then the stream ends.
+  {
+    std::ofstream timeline(directory / "timeline.json");
+    timeline << R"({"events": [)";
+    for (int second = 0; second <= 12; ++second) {
+      timeline << R"({"at_s": )" << second << R"(, "telemetry": {"soc_percent": 41.5, "source_ok": true}},)";
+    }
+    timeline << R"({"at_s": 12.5, "drop": "telemetry"}]})";
+  }
+  const orvex_testing::LoopbackPort node_port;
+  const orvex_testing::LoopbackPort server_port;
+  const std::string node_url = "http://" + node_port.address();
+
+  ChildProcess server(
+      {{ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY, "--config-dir",
+        directory.string(), "--bind", server_port.address(), "--compute-node-addr", node_url},
+       {}});
+  ASSERT_TRUE(server.wait_for_output_line("listening on", kPatience).has_value()) << server.standard_error();
+  const auto channel = grpc::CreateChannel(server_port.address(), grpc::InsecureChannelCredentials());
+  ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + kPatience));
+  const auto client = orvex_router::OrvexEvRoutingService::NewStub(channel);
+
+  orvex_router::PlanRouteRequest request = south_to_north();
+  request.clear_initial_soc_percent();
+  const auto departure = [&] {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + kPatience);
+    orvex_router::PlanRouteResponse response;
+    EXPECT_TRUE(client->PlanRouteV2(&context, request, &response).ok());
+    EXPECT_TRUE(response.success()) << response.message();
+    return response.legs_size() > 0 ? response.legs(0).departure_soc_percent() : -1.0;
+  };
+  EXPECT_EQ(departure(), 80.0);  // no compute node yet
+
+  ChildProcess node({{ORVEX_COMPUTE_NODE_SIM_BINARY, "--listen", node_port.address(), "replay",
+                      (directory / "timeline.json").string()},
+                     {}});
+  ASSERT_TRUE(node.wait_for_output_line("listening on", kPatience).has_value()) << node.standard_error();
+  // The stream ends after the update: the server has applied every update
+  // it received once it says the stream ended.
+  ASSERT_TRUE(server.wait_for_output_line("Vehicle telemetry stream ended", kPatience).has_value())
+      << server.standard_output();
+  EXPECT_EQ(departure(), 41.5);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "orvex_testing/child_process.hpp"
 #include "orvex_testing/log_line.hpp"
+#include "orvex_testing/loopback_port.hpp"
 #include "orvex_testing/test_graph.hpp"
 #include "routing.grpc.pb.h"
 #include "spine_overlay/overlay_writer.hpp"
@@ -107,20 +108,20 @@ TEST_F(ServerProcessTest, StartsFromEnvironmentAloneOnTheDefaultAddress) {
 }
 
 TEST_F(ServerProcessTest, CommandLineBeatsEnvironmentForTheAddress) {
-  const int env_port = orvex_testing::free_loopback_port();
-  const int flag_port = orvex_testing::free_loopback_port();
+  const orvex_testing::LoopbackPort env_port;
+  const orvex_testing::LoopbackPort flag_port;
   {
-    ChildProcess process(server(data_options(), {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
+    ChildProcess process(server(data_options(), {{"ORVEX_ROUTER_LISTEN", env_port.address()}}));
     const auto line = process.wait_for_output_line("listening on", 30s);
     ASSERT_TRUE(line.has_value()) << process.standard_error();
-    EXPECT_NE(line->find("listening on " + loopback(env_port)), std::string::npos) << *line;
+    EXPECT_NE(line->find("listening on " + env_port.address()), std::string::npos) << *line;
   }
   {
     ChildProcess process(
-        server(with_data({"--bind", loopback(flag_port)}), {{"ORVEX_ROUTER_LISTEN", loopback(env_port)}}));
+        server(with_data({"--bind", flag_port.address()}), {{"ORVEX_ROUTER_LISTEN", env_port.address()}}));
     const auto line = process.wait_for_output_line("listening on", 30s);
     ASSERT_TRUE(line.has_value()) << process.standard_error();
-    EXPECT_NE(line->find("listening on " + loopback(flag_port)), std::string::npos) << *line;
+    EXPECT_NE(line->find("listening on " + flag_port.address()), std::string::npos) << *line;
   }
 }
 
@@ -269,11 +270,11 @@ TEST_F(ServerProcessTest, DataThatCannotBeLoadedStopsTheStart) {
 }
 
 TEST_F(ServerProcessTest, ServesRoadSegmentsOfItsGraph) {
-  const int port = orvex_testing::free_loopback_port();
-  ChildProcess process(server(with_data({"--bind", loopback(port)})));
+  const orvex_testing::LoopbackPort port;
+  ChildProcess process(server(with_data({"--bind", port.address()})));
   ASSERT_TRUE(process.wait_for_output_line("listening on", 30s).has_value()) << process.standard_error();
   auto stub = routing::RoutingService::NewStub(
-      grpc::CreateChannel(loopback(port), grpc::InsecureChannelCredentials()));
+      grpc::CreateChannel(port.address(), grpc::InsecureChannelCredentials()));
   routing::GetRoadSegmentsRequest request;
   request.set_min_latitude(46.99);
   request.set_max_latitude(47.01);

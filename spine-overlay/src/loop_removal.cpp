@@ -1,8 +1,11 @@
 #include "spine_overlay/loop_removal.hpp"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include <fmt/format.h>
 
 #include "common/utf8.hpp"
 
@@ -30,14 +33,10 @@ bool cut_first_loop(std::vector<std::uint32_t>& path) {
   return false;
 }
 
-// The switch is on when the variable is set to valid text other than "0".
-bool loop_removal_disabled() {
-  const char* value = std::getenv("ORVEX_DISABLE_LOOP_REMOVAL");
-  if (value == nullptr) {
-    return false;
-  }
-  const std::string_view text(value);
-  return text != "0" && common::is_valid_utf8(text);
+// One whole line, written at once.
+void write_line(std::ostream& diagnostics, const std::string& line) {
+  diagnostics.write(line.data(), static_cast<std::streamsize>(line.size()));
+  diagnostics.flush();
 }
 
 }  // namespace
@@ -50,17 +49,35 @@ void remove_path_loops(std::vector<std::uint32_t>& path) {
   }
 }
 
-void remove_path_loops_unless_disabled(std::vector<std::uint32_t>& path, std::ostream& diagnostics) {
-  if (loop_removal_disabled()) {
-    diagnostics << "[spine-overlay] stitch::remove_path_loops SKIPPED via ORVEX_DISABLE_LOOP_REMOVAL ("
-                << path.size() << " nodes preserved)\n";
+LoopRemoval loop_removal_switch(const char* value) {
+  if (value == nullptr) {
+    return LoopRemoval::enabled;
+  }
+  const std::string_view text(value);
+  return text != "0" && common::is_valid_utf8(text) ? LoopRemoval::disabled : LoopRemoval::enabled;
+}
+
+LoopRemoval loop_removal_from_environment() {
+  return loop_removal_switch(std::getenv("ORVEX_DISABLE_LOOP_REMOVAL"));
+}
+
+void remove_path_loops_unless_disabled(std::vector<std::uint32_t>& path, LoopRemoval loop_removal,
+                                       std::ostream& diagnostics) {
+  if (loop_removal == LoopRemoval::disabled) {
+    write_line(
+        diagnostics,
+        fmt::format("[spine-overlay] stitch::remove_path_loops SKIPPED via ORVEX_DISABLE_LOOP_REMOVAL ({} "
+                    "nodes preserved)\n",
+                    path.size()));
     return;
   }
   const std::size_t before = path.size();
   remove_path_loops(path);
   if (path.size() < before) {
-    diagnostics << "[spine-overlay] stitch::remove_path_loops collapsed " << before << " \u2192 "
-                << path.size() << " nodes (" << before - path.size() << " removed)\n";
+    write_line(
+        diagnostics,
+        fmt::format("[spine-overlay] stitch::remove_path_loops collapsed {} \u2192 {} nodes ({} removed)\n",
+                    before, path.size(), before - path.size()));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "common/file_mapping.hpp"
 #include "common/little_endian.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
@@ -72,7 +74,8 @@ Result<Header> read_header(Bytes bytes, GraphCounts graph) {
 struct ClusterTable {
   std::vector<ClusterCoordinate> coordinates;
   std::vector<MemberRange> member_ranges;
-  std::uint64_t members_end = 0;  // M: the largest end of any member list
+  std::uint64_t members_end = 0;   // M: the largest end of any member list
+  std::uint64_t listed_bytes = 0;  // the lengths of all member lists together
 };
 
 Result<ClusterTable> read_cluster_table(Bytes bytes, std::uint32_t cluster_count) {
@@ -90,6 +93,7 @@ Result<ClusterTable> read_cluster_table(Bytes bytes, std::uint32_t cluster_count
     clusters.coordinates.push_back({cluster.latitude, cluster.longitude});
     clusters.member_ranges.push_back({cluster.member_offset, end});
     clusters.members_end = std::max(clusters.members_end, end);
+    clusters.listed_bytes = saturating_add(clusters.listed_bytes, end - cluster.member_offset);
   }
   return clusters;
 }
@@ -101,6 +105,14 @@ Status check_members_section(const ClusterTable& clusters, std::size_t file_size
   const std::uint64_t table_end = kHeaderSize + clusters.coordinates.size() * kClusterRecordSize;
   if (clusters.coordinates.empty() || clusters.members_end < table_end) {
     return Error("spine overlay: invalid members section");
+  }
+  // The node-to-cluster map takes one entry per listed member. Lists that
+  // lie side by side in the file cannot list more bytes than it holds;
+  // lists that share their bytes could make a small file list billions of
+  // members, so they are refused.
+  if (clusters.listed_bytes > file_size) {
+    return Error("spine overlay: cluster member lists overlap (" + std::to_string(clusters.listed_bytes) +
+                 " member bytes listed in a file of " + std::to_string(file_size) + " bytes)");
   }
   return {};
 }
@@ -132,6 +144,25 @@ Result<std::vector<Candidate>> read_candidates(Bytes bytes, std::uint64_t offset
     candidates.push_back(decode_candidate(record<kCandidateRecordSize>(*table, i)));
   }
   return candidates;
+}
+
+// The macro search adds candidate costs and keeps a cluster's cost only when
+// it goes down: a negative cost lets it go down forever around a cycle, and
+// a NaN compares false everywhere. Such a candidate is refused here.
+Status check_candidate_costs(const std::vector<Candidate>& candidates) {
+  for (std::size_t index = 0; index < candidates.size(); ++index) {
+    const Candidate& candidate = candidates[index];
+    const std::pair<std::string_view, float> costs[] = {{"shortest-distance", candidate.car_distance_cost},
+                                                        {"travel-time", candidate.car_time_cost},
+                                                        {"EV", candidate.ev_cost}};
+    for (const auto& [name, cost] : costs) {
+      if (!(cost >= 0.0F)) {
+        return Error(
+            fmt::format("spine overlay: candidate {} has a negative or NaN {} cost ({})", index, name, cost));
+      }
+    }
+  }
+  return {};
 }
 
 struct Adjacency {
@@ -258,6 +289,9 @@ common::Result<SpineOverlay> SpineOverlay::decode(Storage storage, GraphCounts g
   auto candidates = read_candidates(bytes, candidates_offset, header->candidate_count);
   if (!candidates) {
     return std::move(candidates).error();
+  }
+  if (auto costs = check_candidate_costs(*candidates); !costs) {
+    return std::move(costs).error();
   }
   const std::uint64_t adjacency_offset =
       align_adjacency(candidates_offset + candidates->size() * kCandidateRecordSize);

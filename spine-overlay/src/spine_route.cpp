@@ -4,7 +4,6 @@
 
 #include "spine_overlay/loop_removal.hpp"
 #include "spine_overlay/path_join.hpp"
-#include "spine_overlay/path_metrics.hpp"
 #include "spine_overlay/route.hpp"
 #include "spine_overlay/stitch.hpp"
 
@@ -12,29 +11,24 @@ namespace spine_overlay {
 namespace {
 
 using tarnvel_routing::MappedGraph;
+using tarnvel_routing::RoutePath;
 using tarnvel_routing::RoutingProfile;
-
-// A stretch of the route: its nodes and search cost.
-struct Piece {
-  std::vector<std::uint32_t> nodes;
-  double cost = 0.0;
-};
 
 // One end of the spine: the node where the route joins or leaves the
 // skeleton, and the leg between it and the route's own end (if any).
 struct SpineEnd {
   std::uint32_t node;
-  std::optional<Piece> leg;
+  std::optional<RoutePath> leg;
 };
 
-common::Result<Piece> search(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t from,
-                             std::uint32_t to, std::uint64_t max_steps, const char* context) {
-  auto found = tarnvel_routing::find_route_with_approach(graph, from, to, profile, max_steps, std::nullopt);
-  if (const auto* error = std::get_if<tarnvel_routing::RouteFindError>(&found)) {
-    return common::Error(std::string(context) + error->message());
+// A route search without approach whose error text starts with `context`.
+common::Result<RoutePath> search(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t from,
+                                 std::uint32_t to, std::uint64_t max_steps, const char* context) {
+  auto leg = route_leg(graph, profile, from, to, max_steps, std::nullopt);
+  if (!leg.ok()) {
+    return common::Error(std::string(context) + leg.error().message());
   }
-  auto& path = std::get<tarnvel_routing::RoutePath>(found);
-  return Piece{std::move(path.nodes), path.cost};
+  return leg;
 }
 
 // Joins the route's end at `node` to the skeleton: directly when the node
@@ -59,9 +53,9 @@ common::Result<SpineEnd> spine_end_for(const MappedGraph& graph, const SpineOver
 }
 
 // The stretch between the two spine ends, over the overlay.
-common::Result<Piece> middle_piece(const MappedGraph& graph, const SpineOverlay& overlay,
-                                   const RoutingProfile& profile, std::uint32_t spine_start,
-                                   std::uint32_t spine_end, std::uint64_t max_steps) {
+common::Result<RoutePath> middle_piece(const MappedGraph& graph, const SpineOverlay& overlay,
+                                       const RoutingProfile& profile, std::uint32_t spine_start,
+                                       std::uint32_t spine_end, std::uint64_t max_steps) {
   const auto start_cluster = overlay.cluster_of_node(spine_start);
   if (!start_cluster) {
     return common::Error("spine_start not on skeleton (internal bug)");
@@ -78,19 +72,16 @@ common::Result<Piece> middle_piece(const MappedGraph& graph, const SpineOverlay&
     return common::Error(
         fmt::format("macro spine search could not connect clusters {} -> {}", *start_cluster, *end_cluster));
   }
-  auto stitched = stitch_spine_route(graph, overlay, profile, spine_start, spine_end, macro->clusters,
-                                     macro->candidates, max_steps);
-  if (!stitched.ok()) {
-    return std::move(stitched).error();
-  }
-  return Piece{std::move(stitched->nodes), stitched->cost};
+  return stitch_spine_route(graph, overlay, profile, spine_start, spine_end, macro->clusters,
+                            macro->candidates, max_steps);
 }
 
 }  // namespace
 
-common::Result<SpineRoute> try_spine_global_route(const MappedGraph& graph, const SpineOverlay& overlay,
-                                                  const RoutingProfile& profile, std::uint32_t start,
-                                                  std::uint32_t end, std::uint64_t max_steps) {
+common::Result<MeasuredRoute> try_spine_global_route(const MappedGraph& graph, const SpineOverlay& overlay,
+                                                     const RoutingProfile& profile, std::uint32_t start,
+                                                     std::uint32_t end, std::uint64_t max_steps,
+                                                     LoopRemoval loop_removal) {
   auto first = spine_end_for(graph, overlay, profile, start, max_steps, /*at_start=*/true);
   if (!first.ok()) {
     return std::move(first).error();
@@ -104,20 +95,19 @@ common::Result<SpineRoute> try_spine_global_route(const MappedGraph& graph, cons
     return std::move(middle).error();
   }
 
-  SpineRoute route;
-  for (const Piece* piece :
+  // The pieces' costs are summed; the measures are taken over the whole
+  // path once its loops are gone.
+  std::vector<std::uint32_t> path;
+  double cost = 0.0;
+  for (const RoutePath* piece :
        {first->leg ? &*first->leg : nullptr, &*middle, last->leg ? &*last->leg : nullptr}) {
     if (piece != nullptr) {
-      concat_u32(route.path, piece->nodes);
-      route.cost += piece->cost;
+      concat_u32(path, piece->nodes);
+      cost += piece->cost;
     }
   }
-  remove_path_loops_unless_disabled(route.path, std::cerr);
-  route.osm_ids = osm_ids_of(graph, route.path);
-  route.distance_m = graph_path_length_m_pub(graph, route.path);
-  route.energy_wh = leg_energy(graph, route.path, profile);
-  route.time_s = graph_path_travel_time_s(graph, route.path, profile);
-  return route;
+  remove_path_loops_unless_disabled(path, loop_removal, std::cerr);
+  return measure_route(graph, profile, std::move(path), cost);
 }
 
 }  // namespace spine_overlay

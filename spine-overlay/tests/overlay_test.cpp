@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/little_endian.hpp"
 #include "sample_overlay.hpp"
 #include "spine_overlay/overlay_writer.hpp"
 #include "tarnvel_routing/graph_writer.hpp"
@@ -125,6 +126,59 @@ TEST_F(SpineOverlayTest, ClustersWithoutMembersLeaveTheNodeMapEmpty) {
   EXPECT_EQ(overlay->cluster_count(), 8u);
 }
 
+TEST_F(SpineOverlayTest, CandidateCostsOfZeroOrInfinityAreAccepted) {
+  OverlayContents contents = sample_contents();
+  contents.candidates[2].ev_cost = -0.0F;
+  contents.candidates[2].car_time_cost = 0.0F;
+  contents.candidates[5].car_distance_cost = std::numeric_limits<float>::infinity();
+  auto overlay = SpineOverlay::open(write(contents), kSampleGraph);
+  ASSERT_TRUE(overlay.ok()) << common::to_string(overlay.error());
+  EXPECT_EQ(overlay->candidate(5)->car_distance_cost, std::numeric_limits<float>::infinity());
+}
+
+// Points the member lists of clusters `first` … `last` at `offset` and sets
+// their member counts to `count` in an intact file.
+void share_member_list(std::vector<std::byte>& file, std::uint32_t first, std::uint32_t last,
+                       std::uint64_t offset, std::uint32_t count) {
+  for (std::uint32_t cluster = first; cluster <= last; ++cluster) {
+    std::byte* record = file.data() + kHeaderSize + std::size_t{cluster} * kClusterRecordSize;
+    common::store_le(record + 8, count);
+    common::store_le(record + 16, offset);
+  }
+}
+
+TEST_F(SpineOverlayTest, MemberListsMayNotListMoreBytesThanTheFileHolds) {
+  // Cluster 0 lists 100 nodes; clusters 1 … 20 list none of their own.
+  OverlayContents contents = single_cluster_contents();
+  contents.clusters[0].members.clear();
+  for (std::uint32_t node = 0; node < 100; ++node) {
+    contents.clusters[0].members.push_back(node);
+  }
+  for (std::uint32_t cluster = 1; cluster <= 20; ++cluster) {
+    contents.clusters.push_back({.latitude = 46.5F, .longitude = 7.25F, .members = {}, .adjacency = {}});
+  }
+  const OverlayWriter writer(contents);
+  const std::uint64_t list = writer.layout().member_lists[0];
+
+  // Two clusters sharing one list of 100 nodes: 800 bytes listed, within
+  // the file, and the later cluster wins every node.
+  std::vector<std::byte> shared = writer.bytes();
+  share_member_list(shared, 1, 1, list, 100);
+  auto overlay = SpineOverlay::from_bytes(shared, kSampleGraph);
+  ASSERT_TRUE(overlay.ok()) << common::to_string(overlay.error());
+  EXPECT_EQ(overlay->cluster_of_node(57), 1u);
+
+  // Twenty clusters listing the same 400 bytes: 8,400 bytes listed in a
+  // file of fewer, each of them an entry of the node map.
+  std::vector<std::byte> crafted = writer.bytes();
+  share_member_list(crafted, 0, 20, list, 100);
+  auto refused = SpineOverlay::from_bytes(crafted, kSampleGraph);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(common::to_string(refused.error()),
+            "spine overlay: cluster member lists overlap (8400 member bytes listed in a file of " +
+                std::to_string(crafted.size()) + " bytes)");
+}
+
 TEST_F(SpineOverlayTest, ChecksTheCountsOfTheLoadedGraph) {
   tarnvel_routing::GraphWriter graph_writer;
   for (int i = 0; i < 3; ++i) {
@@ -197,6 +251,14 @@ std::vector<DamagedCase> damaged_cases() {
 
   OverlayContents bad_neighbour = sample;
   bad_neighbour.clusters[5].adjacency.push_back({.neighbour_cluster = 8, .candidate = 0});
+
+  const auto with_cost = [&sample](std::uint32_t index, float Candidate::*cost, float value) {
+    OverlayContents contents = sample;
+    contents.candidates[index].*cost = value;
+    return contents;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::string costs = "spine overlay: candidate ";
 
   return {
       {"empty file", sample, {TruncateAt{0}}, kSampleGraph, "spine overlay file too small"},
@@ -330,6 +392,26 @@ std::vector<DamagedCase> damaged_cases() {
        {},
        kSampleGraph,
        "spine overlay: macro adjacency of cluster 5 names cluster 8 of 8"},
+      {"negative EV cost",
+       with_cost(3, &Candidate::ev_cost, -0.5F),
+       {},
+       kSampleGraph,
+       costs + "3 has a negative or NaN EV cost (-0.5)"},
+      {"NaN travel-time cost",
+       with_cost(0, &Candidate::car_time_cost, nan),
+       {},
+       kSampleGraph,
+       costs + "0 has a negative or NaN travel-time cost (nan)"},
+      {"negative shortest-distance cost",
+       with_cost(13, &Candidate::car_distance_cost, -1.0F),
+       {},
+       kSampleGraph,
+       costs + "13 has a negative or NaN shortest-distance cost (-1)"},
+      {"NaN EV cost of the last candidate",
+       with_cost(13, &Candidate::ev_cost, nan),
+       {},
+       kSampleGraph,
+       costs + "13 has a negative or NaN EV cost (nan)"},
       {"truncation reported before a bad neighbour",
        bad_neighbour,
        {TruncateAt{layout.end}},

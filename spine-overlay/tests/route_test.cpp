@@ -6,6 +6,7 @@
 
 #include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
+#include "spine_overlay/path_metrics.hpp"
 #include "tarnvel_routing/router.hpp"
 
 namespace spine_overlay {
@@ -129,9 +130,56 @@ TEST(SpineRouteTest, SnapsOntoTheSkeletonAndStitches) {
   // s joins the skeleton at a, the macro route takes the toll shortcut
   // b → f, whose road leg runs along the corridor; g → t leaves it.
   EXPECT_EQ(route->path, expected);
-  EXPECT_EQ(route->osm_ids.size(), expected.size());
+  EXPECT_EQ(route->osm_ids, osm_ids_of(c.graph, expected));
   EXPECT_NEAR(route->distance_m, 8 * 400.0, 1.0);
   EXPECT_GT(route->time_s, 0.0);
+}
+
+TEST(SpineRouteTest, MeasuresThePathLeftAfterLoopRemoval) {
+  // s is closest to the member a, but its road reaches a only over j and
+  // k; the way on from a to c comes back over k and j. The joined path
+  // s j k a k j c loses its loop j … j.
+  //
+  //   k---j---c      clusters {a} and {c}, one candidate a → c
+  //   |   |
+  //   a   s
+  TestGraph map;
+  map.node("s", 47.0, 9.0)
+      .node("a", 47.0, 8.999)
+      .node("j", 47.001, 9.0)
+      .node("k", 47.001, 8.999)
+      .node("c", 47.001, 9.01)
+      .road("sj", {.highway = "primary"})
+      .road("jk", {.highway = "secondary", .elevations_m = std::pair{400.0F, 430.0F}})
+      .road("ka", {.highway = "residential"})
+      .road("jc", {.highway = "primary", .max_speed_kmh = 90});
+  const BuiltTestGraph built = map.build();
+  const MappedGraph graph = open_graph(built);
+  auto n = [&built](const char* name) { return built.node(name); };
+  OverlayContents contents;
+  contents.clusters = {{47.0F, 8.999F, {n("a")}, {{1, 0}}}, {47.001F, 9.01F, {n("c")}, {}}};
+  contents.candidates = {candidate(n("a"), n("c"), 900.0F)};
+  const SpineOverlay overlay = open_overlay(graph, contents);
+  const RoutingProfile ev = EvProfile::from_config(EvConfig{});
+
+  auto route = try_spine_global_route(graph, overlay, ev, n("s"), n("c"), 10000);
+  ASSERT_TRUE(route.ok()) << common::to_string(route.error());
+  const std::vector<std::uint32_t> kept{n("s"), n("j"), n("c")};
+  EXPECT_EQ(route->path, kept);
+  EXPECT_EQ(route->osm_ids, osm_ids_of(graph, kept));
+  EXPECT_EQ(route->distance_m, graph_path_length_m_pub(graph, kept));
+  EXPECT_EQ(route->energy_wh, leg_energy(graph, kept, ev));
+  EXPECT_EQ(route->time_s, graph_path_travel_time_s(graph, kept, ev));
+  // The cost is what the searches paid, loop included: the walk onto the
+  // skeleton plus the stitched leg from a to c.
+  auto onto = tarnvel_routing::find_route_with_approach(graph, n("s"), n("a"), ev, 10000, std::nullopt);
+  auto across = tarnvel_routing::find_route_with_approach(graph, n("a"), n("c"), ev, 10000, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<tarnvel_routing::RoutePath>(onto));
+  ASSERT_TRUE(std::holds_alternative<tarnvel_routing::RoutePath>(across));
+  EXPECT_EQ(std::get<tarnvel_routing::RoutePath>(across).nodes,
+            (std::vector<std::uint32_t>{n("a"), n("k"), n("j"), n("c")}));
+  EXPECT_EQ(route->cost, std::get<tarnvel_routing::RoutePath>(onto).cost +
+                             std::get<tarnvel_routing::RoutePath>(across).cost);
 }
 
 TEST(SpineRouteTest, SameClusterIsOneSearch) {

@@ -55,7 +55,7 @@ a---b---c---d---e---f
   return Fixture{std::move(built), std::move(graph).value(), std::move(overlay).value()};
 }
 
-TEST(StitchTest, FiveLegsJoinedAndMeasured) {
+TEST(StitchTest, FiveLegsJoinedWithTheirCostsAdded) {
   const Fixture f = make_fixture();
   auto piece =
       stitch_spine_route(f.graph, f.overlay, kShortest, f.node("a"), f.node("f"), {0, 1, 2}, {0, 1}, 1000);
@@ -65,11 +65,28 @@ TEST(StitchTest, FiveLegsJoinedAndMeasured) {
   const std::vector<std::uint32_t> expected{f.node("a"), f.node("b"), f.node("x"), f.node("c"),
                                             f.node("d"), f.node("e"), f.node("f")};
   EXPECT_EQ(piece->nodes, expected);
-  EXPECT_EQ(piece->osm_ids, osm_ids_of(f.graph, expected));
-  EXPECT_DOUBLE_EQ(piece->length_m, graph_path_length_m_pub(f.graph, expected));
-  EXPECT_DOUBLE_EQ(piece->cost, piece->length_m);  // shortest mode: cost is metres
-  EXPECT_GT(piece->time_s, 0.0);
-  EXPECT_EQ(piece->energy_wh, 0.0);  // a car spends no traction energy in this model
+  // Shortest mode: each leg costs its metres, so the legs' costs add up to
+  // the length of the joined path.
+  EXPECT_DOUBLE_EQ(piece->cost, graph_path_length_m_pub(f.graph, expected));
+
+  // The five legs, each arriving from where the previous one came from:
+  // their search steps add up too.
+  struct Leg {
+    const char* from;
+    const char* to;
+    std::optional<const char*> approach;
+  };
+  const Leg legs[] = {
+      {"a", "b", std::nullopt}, {"b", "c", "a"}, {"c", "d", "x"}, {"d", "e", "c"}, {"e", "f", "d"}};
+  std::uint64_t steps = 0;
+  for (const Leg& leg : legs) {
+    const auto approach =
+        leg.approach ? std::optional(f.graph.node_osm_id(f.node(*leg.approach))) : std::nullopt;
+    auto found = route_leg(f.graph, kShortest, f.node(leg.from), f.node(leg.to), 1000, approach);
+    ASSERT_TRUE(found.ok()) << leg.from << leg.to;
+    steps += found->steps;
+  }
+  EXPECT_EQ(piece->steps, steps);
 }
 
 TEST(StitchTest, SingleClusterIsOneSearchWithoutApproach) {

@@ -38,6 +38,12 @@ using Queue = BorrowedHeap<QueueEntry, LaterEstimate>;
 struct DirectionStorage {
   StampedArray<NodeLabel> labels;
   std::vector<QueueEntry> queue;
+
+  void release_above(std::size_t limit) {
+    labels.release_above(limit);
+    search::release_above(queue, limit);
+  }
+  std::size_t bytes() const { return labels.page_bytes() + queue.capacity() * sizeof(QueueEntry); }
 };
 
 // The search state of one direction.
@@ -50,6 +56,17 @@ struct Direction {
   NodeLabel label(std::uint32_t node) const { return labels.get_or(node, NodeLabel{}); }
   double top_estimate() const { return queue.empty() ? kUnreached : queue.top().f; }
 };
+
+// The storage of both directions, kept by each thread between searches.
+struct ThreadStorage {
+  DirectionStorage forward;
+  DirectionStorage backward;
+};
+
+ThreadStorage& thread_storage() {
+  thread_local ThreadStorage storage;
+  return storage;
+}
 
 enum class LoopEnd { proven, exhausted, post_meeting_limit, queues_empty };
 
@@ -100,12 +117,23 @@ class BidirectionalSearch {
                    kPostMeetingExpansions, best_cost_);
         return LoopEnd::post_meeting_limit;
       }
-      if (backward_.queue.empty() || backward_top >= forward_top) {
+      if (expands_forward(forward_top, backward_top)) {
         expand(forward_, backward_, /*forward=*/true);
       } else {
         expand(backward_, forward_, /*forward=*/false);
       }
     }
+  }
+
+  // The forward side is expanded when the backward heap is empty or its top
+  // is not below the forward top (equal estimates go forward), but never
+  // when the forward heap is empty: an infinite estimate on the backward
+  // top is not below the value that stands for an empty forward heap.
+  bool expands_forward(double forward_top, double backward_top) const {
+    if (forward_.queue.empty()) {
+      return false;
+    }
+    return backward_.queue.empty() || backward_top >= forward_top;
   }
 
   void expand(Direction& here, const Direction& other, bool forward) {
@@ -267,9 +295,17 @@ class BidirectionalSearch {
 
 RouteResult bidirectional_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                                  std::uint64_t max_steps) {
-  thread_local DirectionStorage forward_storage;
-  thread_local DirectionStorage backward_storage;
-  return BidirectionalSearch(rules, start, end, forward_storage, backward_storage).run(max_steps);
+  DirectionStorage& forward_storage = thread_storage().forward;
+  DirectionStorage& backward_storage = thread_storage().backward;
+  RouteResult result =
+      BidirectionalSearch(rules, start, end, forward_storage, backward_storage).run(max_steps);
+  forward_storage.release_above(kKeptScratchBytes);
+  backward_storage.release_above(kKeptScratchBytes);
+  return result;
+}
+
+std::size_t bidirectional_scratch_bytes() {
+  return thread_storage().forward.bytes() + thread_storage().backward.bytes();
 }
 
 }  // namespace tarnvel_routing::search

@@ -10,6 +10,13 @@ constexpr float kUnknownClassFactor = 1.18f;
 constexpr float kMinimumEdgeValue = 0.1f;
 constexpr float kGravity = 9.81f;
 
+// The larger of `value` and `floor`, where NaN takes the floor (std::max
+// with NaN first would return the NaN).
+float at_least(float value, float floor) { return value >= floor ? value : floor; }
+
+// `value` brought into [low, high], where NaN takes the low end.
+float within(float value, float low, float high) { return value > high ? high : at_least(value, low); }
+
 std::string_view class_name(std::optional<std::string_view> highway) {
   return highway.value_or("unclassified");
 }
@@ -82,14 +89,13 @@ EvProfile EvProfile::from_config(const EvConfig& config) {
   }
   profile.road_class_factors = builtin_road_class_factors();
   for (const auto& [road_class, factor] : config.road_class_factors) {
-    profile.road_class_factors[road_class] = std::max(factor, 1.0f);
+    profile.road_class_factors[road_class] = at_least(factor, 1.0f);
   }
   profile.top_speed_kmh = fastest_speed_kmh(profile.speed_table);
-  profile.forecast_drive_speed_factor = config.forecast_drive_speed_factor
-                                            ? std::clamp(*config.forecast_drive_speed_factor, 0.3f, 1.0f)
-                                            : 0.88f;
+  profile.forecast_drive_speed_factor =
+      config.forecast_drive_speed_factor ? within(*config.forecast_drive_speed_factor, 0.3f, 1.0f) : 0.88f;
   profile.forecast_intersection_delay_s =
-      config.forecast_intersection_delay_s ? std::max(*config.forecast_intersection_delay_s, 0.0f) : 3.0f;
+      config.forecast_intersection_delay_s ? at_least(*config.forecast_intersection_delay_s, 0.0f) : 3.0f;
   profile.forecast_intersection_min_out_degree =
       config.forecast_intersection_min_out_degree
           ? std::max(*config.forecast_intersection_min_out_degree, std::uint32_t{2})
@@ -123,7 +129,7 @@ float EvProfile::elevation_energy_wh(const EdgeMeasures& edge) const {
 float EvProfile::road_class_factor(std::optional<std::string_view> highway) const {
   const auto found = road_class_factors.find(class_name(highway));
   const float factor = found == road_class_factors.end() ? kUnknownClassFactor : found->second;
-  return std::max(factor, 1.0f);
+  return at_least(factor, 1.0f);
 }
 
 float EvProfile::compute_cost_inline(const ProfileEdge& edge) const {
@@ -145,7 +151,7 @@ float EvProfile::open_cost(const EdgeMeasures& edge, float class_speed_kmh, floa
   const float aero_energy = edge.length_m * aero_factor * speed_ms * speed_ms / 3600.0f;
   const float time_term = time_weight > 0.0f ? edge.length_m * time_weight / speed_ms : 0.0f;
   const float cost = (distance_energy + elevation_energy + aero_energy + time_term) * class_factor;
-  return std::max(cost, kMinimumEdgeValue);
+  return at_least(cost, kMinimumEdgeValue);
 }
 
 float EvProfile::compute_energy_inline(const ProfileEdge& edge) const {
@@ -165,9 +171,9 @@ float EvProfile::compute_energy_inline(const ProfileEdge& edge) const {
   const float speed_ms = speed_kmh / 3.6f;
   const float aero_energy = edge.length_m * aero_factor * speed_ms * speed_ms / 3600.0f;
   const float distance_energy = edge.length_m / 1000.0f * base_consumption_wh_per_km;
-  float energy = std::max(distance_energy + elevation_energy + aero_energy, kMinimumEdgeValue);
+  float energy = at_least(distance_energy + elevation_energy + aero_energy, kMinimumEdgeValue);
   energy = static_cast<float>(static_cast<double>(energy) * learned_energy_scale);
-  return std::max(energy, kMinimumEdgeValue);
+  return at_least(energy, kMinimumEdgeValue);
 }
 
 CarProfile CarProfile::with_builtin_tables(std::string name, bool shortest) {

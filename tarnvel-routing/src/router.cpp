@@ -14,6 +14,36 @@ constexpr std::size_t kRestrictedAreaLimit = 10000;
 
 bool is_restricted_but_passable(std::uint8_t access) { return access >= 1 && access <= 4; }
 
+// A depth-first walk that grows a restricted area from one node.
+class AreaWalk {
+ public:
+  explicit AreaWalk(std::uint32_t origin) : area_{origin}, stack_{origin} {}
+
+  bool has_next() const { return !stack_.empty() && area_.size() < kRestrictedAreaLimit; }
+  std::uint32_t next() {
+    const std::uint32_t node = stack_.back();
+    stack_.pop_back();
+    return node;
+  }
+  // Takes in `node`, reached over an edge with the given access code;
+  // false once the area is full.
+  bool reach(std::uint8_t access, std::uint32_t node) {
+    if (!is_restricted_but_passable(access) || !area_.insert(node).second) {
+      return true;
+    }
+    if (area_.size() >= kRestrictedAreaLimit) {
+      return false;
+    }
+    stack_.push_back(node);
+    return true;
+  }
+  RestrictedArea take() { return std::move(area_); }
+
+ private:
+  RestrictedArea area_;
+  std::vector<std::uint32_t> stack_;
+};
+
 }  // namespace
 
 std::string RouteFindError::message() const {
@@ -28,23 +58,27 @@ std::string RouteFindError::message() const {
 }
 
 RestrictedArea private_island_from(const MappedGraph& graph, std::uint32_t node) {
-  RestrictedArea area{node};
-  std::vector<std::uint32_t> stack{node};
-  while (!stack.empty() && area.size() < kRestrictedAreaLimit) {
-    const std::uint32_t u = stack.back();
-    stack.pop_back();
-    for (const std::uint32_t edge : graph.out_edges(u)) {
-      const EdgeInfo info = graph.edge(edge);
-      if (!is_restricted_but_passable(info.access) || !area.insert(info.target).second) {
-        continue;
+  AreaWalk walk(node);
+  while (walk.has_next()) {
+    for (const std::uint32_t edge : graph.out_edges(walk.next())) {
+      if (!walk.reach(graph.search_edge(edge).access, graph.edge_target(edge))) {
+        return walk.take();
       }
-      if (area.size() >= kRestrictedAreaLimit) {
-        return area;
-      }
-      stack.push_back(info.target);
     }
   }
-  return area;
+  return walk.take();
+}
+
+RestrictedArea private_island_to(const MappedGraph& graph, std::uint32_t node) {
+  AreaWalk walk(node);
+  while (walk.has_next()) {
+    for (const auto& incoming : graph.in_edges(walk.next())) {
+      if (!walk.reach(graph.search_edge(incoming.edge).access, incoming.tail)) {
+        return walk.take();
+      }
+    }
+  }
+  return walk.take();
 }
 
 bool edge_is_terminus(const RestrictedArea& start_area, const RestrictedArea& end_area, std::uint32_t tail,
@@ -67,6 +101,11 @@ RouteResult find_route_with_approach(const MappedGraph& graph, std::uint32_t sta
     return search::bidirectional_search(rules, start, end, max_steps);
   }
   return search::triple_aware_search(rules, start, end, max_steps, approach);
+}
+
+std::size_t search_scratch_bytes_kept() {
+  return search::bidirectional_scratch_bytes() + search::turn_aware_scratch_bytes() +
+         search::triple_aware_scratch_bytes();
 }
 
 }  // namespace tarnvel_routing

@@ -54,7 +54,7 @@ SearchRules::SearchRules(const MappedGraph& graph, const RoutingProfile& profile
       start_(start),
       end_(end),
       start_area_(private_island_from(graph, start)),
-      end_area_(private_island_from(graph, end)),
+      end_area_(private_island_to(graph, end)),
       heuristic_terms_(HeuristicTerms::of(profile)),
       costs_(profile),
       to_start_(haversine_to_node(graph, start)),

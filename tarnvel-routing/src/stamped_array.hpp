@@ -1,49 +1,115 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tarnvel_routing::search {
 
-// A fixed-size array of labels that resets in O(1): a slot holds a value
-// only when its stamp matches the current generation, so a search that
-// reuses the array pays for what it touches, not for its size. Each label
-// sits next to its stamp, so that reading a slot touches one place in
-// memory.
+// How much scratch storage of one kind (one label array, one heap, one
+// label map) a thread keeps between searches. A search that grew its
+// storage beyond this gives it back when it ends, so that every worker
+// thread keeps a bounded amount however large the searches it ran.
+inline constexpr std::size_t kKeptScratchBytes = std::size_t{16} << 20;
+
+// An array of labels that resets in O(1): a slot holds a value only when
+// its stamp matches the current generation, so a search that reuses the
+// array pays for what it touches, not for its size. Each label sits next
+// to its stamp, so that reading a slot touches one place in memory.
+//
+// The slots live in pages of 4096 that are allocated when a slot of the
+// page is first written: the array holds storage for the parts of the
+// index range searches have touched, not for the whole range.
+// release_above() gives the pages back when they exceed a limit.
 template <typename Label>
 class StampedArray {
  public:
   // Forgets every label and makes room for `size` slots.
   void reset(std::size_t size) {
-    if (slots_.size() != size) {
-      slots_.assign(size, Slot{});
+    if (size != size_) {
+      pages_.clear();
+      pages_.resize((size + kPageSlots - 1) / kPageSlots);
+      size_ = size;
+      page_count_ = 0;
       generation_ = 1;
       return;
     }
     if (++generation_ == 0) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
+      for (auto& page : pages_) {
+        if (page) {
+          page->fill(Slot{});
+        }
+      }
       generation_ = 1;
     }
   }
 
-  bool has(std::size_t slot) const { return slots_[slot].stamp == generation_; }
+  bool has(std::size_t slot) const {
+    const Page* page = pages_[slot / kPageSlots].get();
+    return page != nullptr && (*page)[slot % kPageSlots].stamp == generation_;
+  }
   // The slot's label, or `fallback` when it has none.
   Label get_or(std::size_t slot, const Label& fallback) const {
-    return has(slot) ? slots_[slot].label : fallback;
+    const Page* page = pages_[slot / kPageSlots].get();
+    if (page == nullptr) {
+      return fallback;
+    }
+    const Slot& held = (*page)[slot % kPageSlots];
+    return held.stamp == generation_ ? held.label : fallback;
   }
-  void set(std::size_t slot, const Label& label) { slots_[slot] = Slot{label, generation_}; }
+  void set(std::size_t slot, const Label& label) {
+    std::unique_ptr<Page>& page = pages_[slot / kPageSlots];
+    if (!page) {
+      page = std::make_unique<Page>();
+      ++page_count_;
+    }
+    (*page)[slot % kPageSlots] = Slot{label, generation_};
+  }
   // Asks the processor to fetch the slot ahead of a read.
-  void prefetch(std::size_t slot) const { __builtin_prefetch(&slots_[slot]); }
+  void prefetch(std::size_t slot) const {
+    if (const Page* page = pages_[slot / kPageSlots].get()) {
+      __builtin_prefetch(&(*page)[slot % kPageSlots]);
+    }
+  }
+
+  // The bytes of the pages held.
+  std::size_t page_bytes() const { return page_count_ * sizeof(Page); }
+  // Gives every page back when they take more than `limit` bytes; the
+  // labels are then gone, as after a reset.
+  void release_above(std::size_t limit) {
+    if (page_bytes() <= limit) {
+      return;
+    }
+    for (auto& page : pages_) {
+      page.reset();
+    }
+    page_count_ = 0;
+  }
 
  private:
+  static constexpr std::size_t kPageSlots = 4096;
+
   struct Slot {
     Label label{};
     std::uint32_t stamp = 0;
   };
+  using Page = std::array<Slot, kPageSlots>;
 
-  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Page>> pages_;
+  std::size_t size_ = 0;
+  std::size_t page_count_ = 0;
   std::uint32_t generation_ = 1;
 };
+
+// Gives a vector's storage back when its capacity takes more than `limit`
+// bytes.
+template <typename Item>
+void release_above(std::vector<Item>& items, std::size_t limit) {
+  if (items.capacity() * sizeof(Item) > limit) {
+    std::vector<Item>().swap(items);
+  }
+}
 
 }  // namespace tarnvel_routing::search

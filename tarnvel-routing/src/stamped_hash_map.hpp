@@ -10,7 +10,8 @@ namespace tarnvel_routing::search {
 // open addressing with linear probing in one flat array, reset in O(1) by
 // generation stamps like StampedArray, so that a search pays for the states
 // it visits and allocates only when it visits more than any search before
-// it on the same thread. `Hash` must spread its bits over the whole word.
+// it on the same thread (until release_above() gives the storage back).
+// `Hash` must spread its bits over the whole word.
 template <typename Key, typename Value, typename Hash>
 class StampedHashMap {
  public:
@@ -31,6 +32,17 @@ class StampedHashMap {
   }
 
   std::size_t size() const { return size_; }
+
+  // The bytes of the slot array.
+  std::size_t slot_bytes() const { return slots_.capacity() * sizeof(Slot); }
+  // Gives the slot array back when it takes more than `limit` bytes; the
+  // entries are then gone, and the next reset() starts small again.
+  void release_above(std::size_t limit) {
+    if (slot_bytes() > limit) {
+      std::vector<Slot>().swap(slots_);
+      size_ = 0;
+    }
+  }
 
   // The key's value, or nullptr when it has none.
   const Value* find(const Key& key) const {

@@ -5,6 +5,7 @@
 
 #include "search_heap.hpp"
 #include "settle_loop.hpp"
+#include "stamped_array.hpp"
 #include "stamped_hash_map.hpp"
 
 namespace tarnvel_routing::search {
@@ -63,6 +64,17 @@ struct LaterEntry {
 };
 
 using Labels = StampedHashMap<State, StateLabel, StateHash>;
+
+// What the search keeps per thread between searches.
+struct ThreadStorage {
+  Labels labels;
+  std::vector<QueueEntry> queue;
+};
+
+ThreadStorage& thread_storage() {
+  thread_local ThreadStorage storage;
+  return storage;
+}
 
 class TripleAwareSearch {
  public:
@@ -157,9 +169,17 @@ class TripleAwareSearch {
 
 RouteResult triple_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                                 std::uint64_t max_steps, std::optional<std::int64_t> approach) {
-  thread_local Labels labels;
-  thread_local std::vector<QueueEntry> queue_storage;
-  return TripleAwareSearch(rules, start, end, approach, labels, queue_storage).run(max_steps);
+  ThreadStorage& storage = thread_storage();
+  RouteResult result =
+      TripleAwareSearch(rules, start, end, approach, storage.labels, storage.queue).run(max_steps);
+  storage.labels.release_above(kKeptScratchBytes);
+  release_above(storage.queue, kKeptScratchBytes);
+  return result;
+}
+
+std::size_t triple_aware_scratch_bytes() {
+  const ThreadStorage& storage = thread_storage();
+  return storage.labels.slot_bytes() + storage.queue.capacity() * sizeof(QueueEntry);
 }
 
 }  // namespace tarnvel_routing::search

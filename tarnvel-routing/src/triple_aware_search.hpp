@@ -12,4 +12,8 @@ namespace tarnvel_routing::search {
 RouteResult triple_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                                 std::uint64_t max_steps, std::optional<std::int64_t> approach);
 
+// The scratch storage the calling thread keeps for its next search of
+// this kind, in bytes.
+std::size_t triple_aware_scratch_bytes();
+
 }  // namespace tarnvel_routing::search

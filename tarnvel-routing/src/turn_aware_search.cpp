@@ -33,6 +33,17 @@ struct LaterEstimate {
   bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.f > b.f; }
 };
 
+// What the search keeps per thread between searches.
+struct ThreadStorage {
+  StampedArray<EdgeLabel> labels;
+  std::vector<QueueEntry> queue;
+};
+
+ThreadStorage& thread_storage() {
+  thread_local ThreadStorage storage;
+  return storage;
+}
+
 class TurnAwareSearch {
  public:
   TurnAwareSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
@@ -51,16 +62,15 @@ class TurnAwareSearch {
   }
 
   RouteResult run(std::uint64_t max_steps) {
-    std::uint32_t initial_edge = kNone;
     if (approach_) {
-      initial_edge = graph_.incoming_edge_idx_from_source_osm(start_, *approach_).value_or(kNone);
+      initial_edge_ = graph_.incoming_edge_idx_from_source_osm(start_, *approach_).value_or(kNone);
     }
     // The start state's label keeps the tail of its incoming edge where
     // every other state keeps the node it was reached from: the same node,
     // which the turn rules read as the previous node.
-    const std::uint32_t approach_tail = initial_edge == kNone ? kNone : graph_.edge_tail(initial_edge);
-    labels_.set(slot(initial_edge), EdgeLabel{0.0, approach_tail, kNone});
-    queue_.push({rules_.heuristic(start_, end_), 0.0, start_, initial_edge});
+    const std::uint32_t approach_tail = initial_edge_ == kNone ? kNone : graph_.edge_tail(initial_edge_);
+    labels_.set(slot(initial_edge_), EdgeLabel{0.0, approach_tail, kNone});
+    queue_.push({rules_.heuristic(start_, end_), 0.0, start_, initial_edge_});
     return settle_until_end(queue_, *this, max_steps);
   }
 
@@ -128,13 +138,16 @@ class TurnAwareSearch {
                                                          graph_.node_osm_id(v));
   }
 
-  // Nodes from start to end, walking back from the end state.
+  // Nodes from start to end, walking back from the end state to the start
+  // state. A route may pass its start node again (to turn where the first
+  // departure is forbidden): only the start state, the start node with the
+  // initial incoming edge, ends the walk.
   std::vector<std::uint32_t> path_to(std::uint32_t final_edge) const {
     std::vector<std::uint32_t> nodes;
     std::uint32_t node = end_;
     std::uint32_t edge = final_edge;
     const std::size_t limit = static_cast<std::size_t>(graph_.edge_count()) + 1;
-    while (node != start_ && node != kNone && nodes.size() <= limit) {
+    while (!(node == start_ && edge == initial_edge_) && node != kNone && nodes.size() <= limit) {
       nodes.push_back(node);
       const EdgeLabel label = labels_.get_or(slot(edge), EdgeLabel{});
       node = label.pred_node;
@@ -150,6 +163,7 @@ class TurnAwareSearch {
   std::uint32_t start_;
   std::uint32_t end_;
   std::optional<std::int64_t> approach_;
+  std::uint32_t initial_edge_ = kNone;  // the start state's incoming edge
   StampedArray<EdgeLabel>& labels_;
   std::size_t start_slot_;
   bool has_triples_;
@@ -160,9 +174,17 @@ class TurnAwareSearch {
 
 RouteResult turn_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                               std::uint64_t max_steps, std::optional<std::int64_t> approach) {
-  thread_local StampedArray<EdgeLabel> labels;
-  thread_local std::vector<QueueEntry> queue_storage;
-  return TurnAwareSearch(rules, start, end, approach, labels, queue_storage).run(max_steps);
+  ThreadStorage& storage = thread_storage();
+  RouteResult result =
+      TurnAwareSearch(rules, start, end, approach, storage.labels, storage.queue).run(max_steps);
+  storage.labels.release_above(kKeptScratchBytes);
+  release_above(storage.queue, kKeptScratchBytes);
+  return result;
+}
+
+std::size_t turn_aware_scratch_bytes() {
+  const ThreadStorage& storage = thread_storage();
+  return storage.labels.page_bytes() + storage.queue.capacity() * sizeof(QueueEntry);
 }
 
 }  // namespace tarnvel_routing::search

@@ -1,6 +1,7 @@
 #include "tarnvel_routing/profile.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,41 @@ TEST(EvProfileTest, FloorsAndScale) {
   expect_close(profile.compute_energy_inline(flat), 2.0 * (180.0 + aero_wh(1000.0, 120.0)));
   profile.learned_energy_scale = 0.01;
   EXPECT_EQ(profile.compute_energy_inline(steep_descent), 0.1f);
+}
+
+TEST(EvProfileTest, NanTakesTheFloorOfEveryClamp) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EvConfig config;
+  config.road_class_factors = {{"residential", nan}};
+  config.forecast_drive_speed_factor = nan;
+  config.forecast_intersection_delay_s = nan;
+  EvProfile profile = EvProfile::from_config(config);
+  EXPECT_EQ(profile.road_class_factors.at("residential"), 1.0f);
+  EXPECT_EQ(profile.forecast_drive_speed_factor, 0.3f);
+  EXPECT_EQ(profile.forecast_intersection_delay_s, 0.0f);
+  profile.road_class_factors["service"] = nan;  // a per-request table may carry one too
+  EXPECT_EQ(profile.road_class_factor("service"), 1.0f);
+
+  // A cost or an energy that comes out as NaN costs the 0.1 floor, like
+  // one that comes out below it.
+  const ProfileEdge residential = edge("residential", 100.0f);
+  profile.base_consumption_wh_per_km = nan;
+  EXPECT_EQ(profile.compute_cost_inline(residential), 0.1f);
+  EXPECT_EQ(profile.compute_energy_inline(residential), 0.1f);
+  profile = EvProfile::from_config(EvConfig{});
+  profile.learned_energy_scale = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(profile.compute_energy_inline(residential), 0.1f);
+}
+
+TEST(EvProfileTest, ZeroSpeedOnAZeroLengthEdgeCostsTheFloor) {
+  EvConfig config;
+  config.speed_table = {{"service", 0.0f}};
+  const EvProfile profile = EvProfile::from_config(config);
+  // The time term is 0 m / 0 m/s.
+  EXPECT_EQ(profile.compute_cost_inline(edge("service", 0.0f)), 0.1f);
+  EXPECT_EQ(profile.compute_energy_inline(edge("service", 0.0f)), 0.1f);
+  // With a length, zero speed means endless time: the edge is closed.
+  EXPECT_GE(profile.compute_cost_inline(edge("service", 10.0f)), kImpassableCost);
 }
 
 TEST(EvProfileTest, PlanSpeedCapLowersEnergyOnly) {

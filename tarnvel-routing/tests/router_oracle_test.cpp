@@ -1,23 +1,27 @@
 // Compares every search strategy with a plain Dijkstra over the same
-// states and rules on random small graphs. The seed is fixed; set
+// states on random small graphs, with the rules written out again here
+// from their definition, and checks that each found path is drivable
+// under those rules at the reported cost. The seed is fixed; set
 // ORVEX_ORACLE_SEED to explore others.
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <optional>
 #include <queue>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "router_test_graph.hpp"
-#include "search_rules.hpp"
 #include "tarnvel_routing/router.hpp"
 
 namespace tarnvel_routing {
 namespace {
 
-using search::kUnreached;
-using search::SearchRules;
+constexpr double kUnreached = std::numeric_limits<double>::max();
 using testing::TestGraph;
 
 std::uint64_t oracle_seed() {
@@ -78,23 +82,160 @@ TestGraph random_graph(std::mt19937_64& random, Lists lists) {
   return graph;
 }
 
-// A state of the plain Dijkstra: a node and what the rules need to know
-// about how it was reached.
-struct OracleState {
-  NodeIndex node;
-  std::uint32_t incoming_edge;   // turn-aware rules
-  std::int64_t previous_osm_id;  // triple-aware rules (0: none)
-  auto operator<=>(const OracleState&) const = default;
+// The search rules written out again from their definition, without the
+// router's code: edge costs from the profile's compute_cost_inline on the
+// decoded edge, restricted-access areas by walks over all edges (the end's
+// over incoming ones), the admission table, restriction pairs and triples,
+// the approach, and the turn-back rule with its own bearings.
+class OracleRules {
+ public:
+  // A search state: a node and what the rules need to know about how it
+  // was reached.
+  struct State {
+    NodeIndex node = 0;
+    EdgeIndex incoming_edge = kNoIndex;        // turn-aware rules
+    std::optional<std::int64_t> previous_osm;  // triple-aware rules
+    auto operator<=>(const State&) const = default;
+  };
+
+  OracleRules(const MappedGraph& graph, const RoutingProfile& profile, Lists lists, NodeIndex start,
+              NodeIndex end, std::optional<std::int64_t> approach)
+      : graph_(graph),
+        profile_(profile),
+        lists_(lists),
+        start_(start),
+        approach_(lists == Lists::none ? std::nullopt : approach),
+        start_area_(area(start, /*outgoing=*/true)),
+        end_area_(area(end, /*outgoing=*/false)) {}
+
+  State initial() const {
+    State state{start_, kNoIndex, std::nullopt};
+    if (lists_ == Lists::pairs && approach_) {
+      state.incoming_edge = graph_.incoming_edge_idx_from_source_osm(start_, *approach_).value_or(kNoIndex);
+    }
+    if (lists_ == Lists::triples) {
+      state.previous_osm = approach_;
+    }
+    return state;
+  }
+
+  State next(const State& state, EdgeIndex e) const {
+    return State{graph_.edge(e).target, lists_ == Lists::pairs ? e : kNoIndex,
+                 lists_ == Lists::triples ? std::optional(graph_.node_osm_id(state.node)) : std::nullopt};
+  }
+
+  // What taking edge e from `state` adds to the cost, or nothing when the
+  // rules forbid it.
+  std::optional<double> step(const State& state, EdgeIndex e) const {
+    const EdgeInfo info = graph_.edge(e);
+    const NodeIndex u = state.node;
+    const NodeIndex v = info.target;
+    const float cost =
+        std::visit([&info](const auto& p) { return p.compute_cost_inline(profile_edge(info)); }, profile_);
+    if (cost >= std::numeric_limits<float>::max() || forbidden_turn(state, e, v)) {
+      return std::nullopt;
+    }
+    const bool terminus =
+        start_area_.contains(u) || start_area_.contains(v) || end_area_.contains(u) || end_area_.contains(v);
+    double penalty = 0.0;
+    if (info.access >= 5 || (info.access == 4 && !terminus)) {
+      return std::nullopt;
+    }
+    if (info.access >= 1 && info.access <= 3 && !terminus) {
+      penalty = 9.0 * static_cast<double>(cost);
+    }
+    return static_cast<double>(cost) + penalty + turn_back(state, v);
+  }
+
+ private:
+  std::int64_t osm(NodeIndex node) const { return graph_.node_osm_id(node); }
+
+  // The nodes joined to `origin` by access 1 … 4 edges: reachable from it
+  // (outgoing) or reaching it (incoming).
+  std::set<NodeIndex> area(NodeIndex origin, bool outgoing) const {
+    std::set<NodeIndex> nodes{origin};
+    std::vector<NodeIndex> open{origin};
+    while (!open.empty()) {
+      const NodeIndex x = open.back();
+      open.pop_back();
+      for (EdgeIndex e = 0; e < graph_.edge_count(); ++e) {
+        const EdgeInfo info = graph_.edge(e);
+        const NodeIndex tail = graph_.edge_tail(e);
+        const NodeIndex near = outgoing ? tail : info.target;
+        const NodeIndex far = outgoing ? info.target : tail;
+        if (near == x && info.access >= 1 && info.access <= 4 && nodes.insert(far).second) {
+          open.push_back(far);
+        }
+      }
+    }
+    return nodes;
+  }
+
+  bool forbidden_turn(const State& state, EdgeIndex e, NodeIndex v) const {
+    const NodeIndex u = state.node;
+    if (lists_ == Lists::pairs) {
+      if (state.incoming_edge == kNoIndex) {
+        return approach_ && has_triples() && graph_.has_restriction_triple(*approach_, osm(u), osm(v));
+      }
+      return graph_.has_restriction_pair(state.incoming_edge, e) ||
+             (has_triples() &&
+              graph_.has_restriction_triple(osm(graph_.edge_tail(state.incoming_edge)), osm(u), osm(v)));
+    }
+    if (lists_ == Lists::triples) {
+      return state.previous_osm && graph_.has_restriction_triple(*state.previous_osm, osm(u), osm(v));
+    }
+    return false;
+  }
+
+  bool has_triples() const { return !graph_.restriction_triples().empty(); }
+
+  double bearing_deg(NodeIndex a, NodeIndex b) const {
+    const auto from = graph_.node_lat_lon(a);
+    const auto to = graph_.node_lat_lon(b);
+    const double phi1 = static_cast<double>(from.lat) * common::kDegToRad;
+    const double phi2 = static_cast<double>(to.lat) * common::kDegToRad;
+    const double delta_lambda =
+        (static_cast<double>(to.lon) - static_cast<double>(from.lon)) * common::kDegToRad;
+    const double theta = std::atan2(
+        std::sin(delta_lambda) * std::cos(phi2),
+        std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta_lambda));
+    return std::fmod(theta * 57.29577951308232 + 360.0, 360.0);
+  }
+
+  // 500 for a turn back of more than 150 degrees at a node with three or
+  // more outgoing edges, when the incoming edge is known.
+  double turn_back(const State& state, NodeIndex v) const {
+    if (lists_ != Lists::pairs || state.incoming_edge == kNoIndex ||
+        graph_.out_edges(state.node).size() < 3) {
+      return 0.0;
+    }
+    double delta = std::fmod(
+        std::abs(bearing_deg(graph_.edge_tail(state.incoming_edge), state.node) - bearing_deg(state.node, v)),
+        360.0);
+    if (delta > 180.0) {
+      delta = 360.0 - delta;
+    }
+    return delta > 150.0 ? 500.0 : 0.0;
+  }
+
+  const MappedGraph& graph_;
+  const RoutingProfile& profile_;
+  Lists lists_;
+  NodeIndex start_;
+  std::optional<std::int64_t> approach_;
+  std::set<NodeIndex> start_area_;
+  std::set<NodeIndex> end_area_;
 };
 
-double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lists, NodeIndex start,
-                   NodeIndex end) {
-  std::map<OracleState, double> best;
-  using Entry = std::pair<double, OracleState>;
+// The cheapest cost from start to end by a plain Dijkstra over the
+// oracle's states.
+double oracle_cost(const MappedGraph& graph, const OracleRules& rules, NodeIndex end) {
+  using State = OracleRules::State;
+  std::map<State, double> best;
+  using Entry = std::pair<double, State>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-  const OracleState initial{start, search::kNone, 0};
-  best[initial] = 0.0;
-  queue.push({0.0, initial});
+  best[rules.initial()] = 0.0;
+  queue.push({0.0, rules.initial()});
   while (!queue.empty()) {
     const auto [cost, state] = queue.top();
     queue.pop();
@@ -104,40 +245,13 @@ double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lis
     if (state.node == end) {
       return cost;
     }
-    const NodeIndex u = state.node;
-    const NodeIndex previous =
-        state.incoming_edge == search::kNone ? search::kNone : graph.edge_tail(state.incoming_edge);
-    for (const EdgeIndex e : graph.out_edges(u)) {
-      const EdgeInfo info = graph.edge(e);
-      const NodeIndex v = info.target;
-      const auto edge_cost = rules.open_edge_cost(info);
-      if (!edge_cost) {
+    for (const EdgeIndex e : graph.out_edges(state.node)) {
+      const auto added = rules.step(state, e);
+      if (!added) {
         continue;
       }
-      double turn = 0.0;
-      if (lists == Lists::pairs && state.incoming_edge != search::kNone) {
-        if (graph.has_restriction_pair(state.incoming_edge, e) ||
-            graph.has_restriction_triple(graph.node_osm_id(previous), graph.node_osm_id(u),
-                                         graph.node_osm_id(v))) {
-          continue;
-        }
-        turn = rules.turn_back_penalty(previous, u, v);
-      }
-      if (lists == Lists::triples && state.previous_osm_id != 0 &&
-          graph.has_restriction_triple(state.previous_osm_id, graph.node_osm_id(u), graph.node_osm_id(v))) {
-        continue;
-      }
-      const auto penalty = rules.access_penalty(u, v, info.access, *edge_cost);
-      if (!penalty) {
-        continue;
-      }
-      OracleState next{v, search::kNone, 0};
-      if (lists == Lists::pairs) {
-        next.incoming_edge = e;
-      } else if (lists == Lists::triples) {
-        next.previous_osm_id = graph.node_osm_id(u);
-      }
-      const double candidate = cost + static_cast<double>(*edge_cost) + *penalty + turn;
+      const State next = rules.next(state, e);
+      const double candidate = cost + *added;
       const auto found = best.find(next);
       if (found == best.end() || candidate < found->second) {
         best[next] = candidate;
@@ -148,19 +262,53 @@ double oracle_cost(const MappedGraph& graph, const SearchRules& rules, Lists lis
   return kUnreached;
 }
 
-// Walks the path and adds up what the search should have charged for it.
-void expect_path_is_connected(const MappedGraph& graph, const RoutePath& path, NodeIndex start,
-                              NodeIndex end) {
-  ASSERT_FALSE(path.nodes.empty());
-  EXPECT_EQ(path.nodes.front(), start);
-  EXPECT_EQ(path.nodes.back(), end);
-  for (std::size_t i = 0; i + 1 < path.nodes.size(); ++i) {
-    bool joined = false;
-    for (const EdgeIndex e : graph.out_edges(path.nodes[i])) {
-      joined = joined || graph.edge(e).target == path.nodes[i + 1];
+// The cheapest way to drive exactly the found node path under the rules,
+// over every choice of parallel edges; kUnreached when the rules allow no
+// way along it (a forbidden turn, a closed edge, or no edge at all).
+double cost_along(const MappedGraph& graph, const OracleRules& rules, const std::vector<NodeIndex>& nodes) {
+  using State = OracleRules::State;
+  std::map<State, double> reached{{rules.initial(), 0.0}};
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+    std::map<State, double> following;
+    for (const auto& [state, cost] : reached) {
+      for (const EdgeIndex e : graph.out_edges(state.node)) {
+        if (graph.edge(e).target != nodes[i + 1]) {
+          continue;
+        }
+        if (const auto added = rules.step(state, e)) {
+          const State next = rules.next(state, e);
+          const auto found = following.find(next);
+          if (found == following.end() || cost + *added < found->second) {
+            following[next] = cost + *added;
+          }
+        }
+      }
     }
-    EXPECT_TRUE(joined) << path.nodes[i] << " -> " << path.nodes[i + 1];
+    reached = std::move(following);
   }
+  double cheapest = kUnreached;
+  for (const auto& [state, cost] : reached) {
+    cheapest = std::min(cheapest, cost);
+  }
+  return cheapest;
+}
+
+// Somewhere to come from at the start: mostly a node with an edge into it,
+// sometimes one without (no incoming edge matches), sometimes none at all.
+std::optional<std::int64_t> random_approach(const MappedGraph& graph, NodeIndex start,
+                                            std::mt19937_64& random) {
+  const int roll = std::uniform_int_distribution<int>(0, 9)(random);
+  if (roll < 3) {
+    return std::nullopt;
+  }
+  std::vector<NodeIndex> tails;
+  for (const auto& incoming : graph.in_edges(start)) {
+    tails.push_back(incoming.tail);
+  }
+  if (roll < 5 || tails.empty()) {
+    return TestGraph::osm_id(std::uniform_int_distribution<NodeIndex>(0, graph.node_count() - 1)(random));
+  }
+  return graph.node_osm_id(tails[std::uniform_int_distribution<std::size_t>(0, tails.size() - 1)(random)]);
 }
 
 void compare_with_oracle(Lists lists, const RoutingProfile& profile) {
@@ -174,12 +322,13 @@ void compare_with_oracle(Lists lists, const RoutingProfile& profile) {
     for (int query = 0; query < 25; ++query) {
       const NodeIndex start = pick(random);
       const NodeIndex end = pick(random);
+      const std::optional<std::int64_t> approach = random_approach(graph, start, random);
       SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " " +
-                   std::to_string(start) + " -> " + std::to_string(end));
-      const SearchRules rules(graph, profile, start, end);
-      const double expected = oracle_cost(graph, rules, lists, start, end);
-      const RouteResult result =
-          find_route_with_approach(graph, start, end, profile, 1'000'000, std::nullopt);
+                   std::to_string(start) + " -> " + std::to_string(end) + " approach " +
+                   (approach ? std::to_string(*approach) : "none"));
+      const OracleRules rules(graph, profile, lists, start, end, approach);
+      const double expected = oracle_cost(graph, rules, end);
+      const RouteResult result = find_route_with_approach(graph, start, end, profile, 1'000'000, approach);
       if (expected >= kUnreached) {
         ASSERT_TRUE(std::holds_alternative<RouteFindError>(result));
         EXPECT_EQ(std::get<RouteFindError>(result), RouteFindError::no_route());
@@ -188,7 +337,13 @@ void compare_with_oracle(Lists lists, const RoutingProfile& profile) {
       ASSERT_TRUE(std::holds_alternative<RoutePath>(result)) << std::get<RouteFindError>(result).message();
       const RoutePath& path = std::get<RoutePath>(result);
       EXPECT_NEAR(path.cost, expected, expected * 1e-9);
-      expect_path_is_connected(graph, path, start, end);
+      ASSERT_FALSE(path.nodes.empty());
+      EXPECT_EQ(path.nodes.front(), start);
+      EXPECT_EQ(path.nodes.back(), end);
+      // The path itself must be drivable under the rules, at the cost the
+      // search reported.
+      EXPECT_NEAR(cost_along(graph, rules, path.nodes), path.cost, expected * 1e-9)
+          << ::testing::PrintToString(path.nodes);
       ++routes_found;
     }
   }

@@ -7,6 +7,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "common/logging.hpp"
+#include "orvex_testing/test_graph.hpp"
 #include "router_test_graph.hpp"
 
 namespace tarnvel_routing {
@@ -171,6 +172,72 @@ TEST(RouterTest, RestrictedAreaGrowsOverAccessOneToFour) {
   EXPECT_FALSE(edge_is_terminus({1}, {7}, 2, 3));
 }
 
+// A gated loop holding the destination e: the public road s ↔ p leads to
+// it, one-way restricted roads p → q → e lead in, and the public one-way
+// exit e → p leads out.
+TestGraph gated_loop(Lists lists, std::uint8_t access) {
+  constexpr NodeIndex s = 0, p = 1, q = 2, e = 3;
+  TestGraph graph;
+  graph.nodes = {{0.0, 0.0}, {0.0, 0.001}, {0.001, 0.0015}, {0.0, 0.002}};
+  graph.add_two_way(s, p);
+  graph.edges.push_back({p, q, access});
+  graph.edges.push_back({q, e, access});
+  graph.edges.push_back({e, p});
+  add_inert_restriction(graph, lists);
+  return graph;
+}
+
+TEST(RouterTest, TheEndsAreaIsGrownOverIncomingEdges) {
+  TestGraph fixture = gated_loop(Lists::none, 4);
+  const MappedGraph graph = fixture.build();
+  EXPECT_EQ(private_island_to(graph, 3), (RestrictedArea{3, 2, 1}));
+  EXPECT_EQ(private_island_from(graph, 3), (RestrictedArea{3}));
+  EXPECT_EQ(private_island_to(graph, 1), (RestrictedArea{1}));
+  EXPECT_EQ(private_island_from(graph, 1), (RestrictedArea{1, 2, 3}));
+}
+
+TEST(RouterTest, RouteEntersTheGatedAreaOfItsEnd) {
+  // Access 4 is closed outside both areas and access 1 … 3 costs ten times
+  // its length there: inside the end's area both cost their length.
+  for (const std::uint8_t access : {std::uint8_t{4}, std::uint8_t{1}, std::uint8_t{3}}) {
+    for (const Lists lists : {Lists::none, Lists::pairs, Lists::triples}) {
+      SCOPED_TRACE(::testing::Message() << "access " << int{access} << " lists " << static_cast<int>(lists));
+      TestGraph fixture = gated_loop(lists, access);
+      const MappedGraph graph = fixture.build();
+      const RoutePath path =
+          expect_path(find_route_with_approach(graph, 0, 3, kShortest, 1000, std::nullopt));
+      EXPECT_EQ(path.nodes, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+      EXPECT_DOUBLE_EQ(path.cost, static_cast<double>(fixture.great_circle_m(0, 1)) +
+                                      static_cast<double>(fixture.great_circle_m(1, 2)) +
+                                      static_cast<double>(fixture.great_circle_m(2, 3)));
+      // From p, or to q, every restricted edge on the way touches an area whichever way the end's area grows.
+      EXPECT_EQ(expect_path(find_route_with_approach(graph, 1, 3, kShortest, 1000, std::nullopt)).nodes,
+                (std::vector<std::uint32_t>{1, 2, 3}));
+      EXPECT_EQ(expect_path(find_route_with_approach(graph, 0, 2, kShortest, 1000, std::nullopt)).nodes,
+                (std::vector<std::uint32_t>{0, 1, 2}));
+    }
+  }
+}
+
+TEST(RouterTest, RestrictedAreasStopAtTenThousandNodes) {
+  // A one-way chain 0 → 1 → … → 10010 of access-1 roads.
+  constexpr NodeIndex kLast = 10010;
+  TestGraph fixture;
+  for (NodeIndex i = 0; i <= kLast; ++i) {
+    fixture.nodes.push_back({0.0, 0.00001 * i});
+  }
+  for (NodeIndex i = 0; i < kLast; ++i) {
+    fixture.edges.push_back({i, i + 1, 1});
+  }
+  const MappedGraph graph = fixture.build();
+  const RestrictedArea from_start = private_island_from(graph, 0);
+  EXPECT_EQ(from_start.size(), 10000u);
+  EXPECT_TRUE(from_start.contains(9999) && !from_start.contains(10000));
+  const RestrictedArea to_end = private_island_to(graph, kLast);
+  EXPECT_EQ(to_end.size(), 10000u);
+  EXPECT_TRUE(to_end.contains(kLast - 9999) && !to_end.contains(kLast - 10000));
+}
+
 // Start 0, end 3: the short way 0 → 2 → 3 and the detour 0 → 1 → 2 → 3.
 TestGraph fork_graph() {
   TestGraph graph;
@@ -219,6 +286,23 @@ TEST(RouterTest, ApproachAppliesTriplesAtTheStart) {
     EXPECT_EQ(expect_path(find_route_with_approach(graph, 0, 3, kShortest, 1000, std::nullopt)).nodes,
               (std::vector<std::uint32_t>{0, 2, 3}));
   }
+}
+
+TEST(RouterTest, ARouteBackThroughItsStartKeepsTheLoop) {
+  // Arriving from p, turning from p → s into s → e is forbidden: the route
+  // leaves towards a, comes back to s and turns to e from there. The path
+  // must hold the loop its cost pays for.
+  constexpr NodeIndex s = 0, p = 1, a = 2, e = 3;
+  TestGraph fixture;
+  fixture.nodes = {{0.0, 0.0}, {0.0, -0.001}, {0.001, 0.0}, {0.0, 0.001}};
+  fixture.edges = {{s, e}, {s, a}, {p, s}, {a, s}};
+  fixture.pairs.push_back({fixture.edge_index(p, s), fixture.edge_index(s, e)});
+  const MappedGraph graph = fixture.build();
+  const RoutePath path =
+      expect_path(find_route_with_approach(graph, s, e, kShortest, 100, TestGraph::osm_id(p)));
+  EXPECT_EQ(path.nodes, (std::vector<std::uint32_t>{s, a, s, e}));
+  EXPECT_DOUBLE_EQ(path.cost, 2.0 * static_cast<double>(fixture.great_circle_m(s, a)) +
+                                  static_cast<double>(fixture.great_circle_m(s, e)));
 }
 
 // u at the origin with an approach from p to the west (bearing 90 into u)
@@ -288,6 +372,93 @@ TEST(RouterTest, BidirectionalSearchIgnoresTheApproach) {
   const RoutePath path = expect_path(find_route_with_approach(
       graph, TurnFixture::kU, TurnFixture::kTarget, kShortest, 100, TestGraph::osm_id(TurnFixture::kP)));
   EXPECT_DOUBLE_EQ(path.cost, fixture.graph.great_circle_m(TurnFixture::kU, TurnFixture::kTarget));
+}
+
+TEST(RouterTest, InfiniteProfileNumbersCloseEveryRoadWithoutStallingTheSearch) {
+  // Every edge costs infinity (closed) and every estimate is infinite: the
+  // bidirectional search then has one empty heap while the other's top is
+  // infinite, and must not take from the empty one.
+  const float infinity = std::numeric_limits<float>::infinity();
+  for (const bool infinite_time_weight : {true, false}) {
+    EvConfig config;
+    if (infinite_time_weight) {
+      config.time_weight = infinity;
+    } else {
+      config.base_consumption_wh_per_km = infinity;
+    }
+    const RoutingProfile profile = EvProfile::from_config(config);
+    for (const Lists lists : {Lists::none, Lists::pairs, Lists::triples}) {
+      SCOPED_TRACE(::testing::Message() << (infinite_time_weight ? "time weight" : "consumption") << " lists "
+                                        << static_cast<int>(lists));
+      TestGraph fixture = line_graph(lists);
+      const MappedGraph graph = fixture.build();
+      EXPECT_EQ(expect_error(find_route_with_approach(graph, 0, 3, profile, 1000, std::nullopt)),
+                RouteFindError::no_route());
+    }
+  }
+}
+
+TEST(RouterTest, ZeroSpeedOnAZeroLengthEdgeCostsTheFloor) {
+  // a → b is a zero-length service road, and service roads have speed 0:
+  // its time term is 0 / 0, which must cost the floor, not close the road.
+  EvConfig config;
+  config.speed_table = {{"service", 0.0f}};
+  const RoutingProfile profile = EvProfile::from_config(config);
+  const float residential_cost = std::get<EvProfile>(profile).compute_cost_inline(
+      ProfileEdge{.highway = "residential", .length_m = 100.0f});
+  for (const Lists lists : {Lists::none, Lists::pairs, Lists::triples}) {
+    SCOPED_TRACE(static_cast<int>(lists));
+    test_graph::TestGraph map;
+    map.node("a", 47.0, 9.0)
+        .node("b", 47.0, 9.0)
+        .node("c", 47.0009, 9.0)
+        .node("x", 46.0, 9.0)
+        .node("y", 46.0, 9.001)
+        .node("z", 46.0, 9.002)
+        .oneway("ab", {.highway = "service", .length_m = 0.0f})
+        .oneway("bc", {.highway = "residential", .length_m = 100.0f})
+        .oneway("xyz");
+    if (lists == Lists::pairs) {
+      map.forbid_pair("x", "y", "z");  // far away: only selects the strategy
+    } else if (lists == Lists::triples) {
+      map.forbid_triple("x", "y", "z");
+    }
+    const test_graph::BuiltTestGraph built = map.build();
+    auto graph = MappedGraph::from_bytes(built.image.bytes, "zero speed");
+    ASSERT_TRUE(graph.ok());
+    const RoutePath path = expect_path(
+        find_route_with_approach(*graph, built.node("a"), built.node("c"), profile, 1000, std::nullopt));
+    EXPECT_EQ(path.nodes, (std::vector<std::uint32_t>{built.node("a"), built.node("b"), built.node("c")}));
+    EXPECT_DOUBLE_EQ(path.cost, static_cast<double>(0.1f) + static_cast<double>(residential_cost));
+  }
+}
+
+TEST(RouterTest, ShortSearchesOnALargeGraphKeepLittleScratch) {
+  // A 150 × 150 lattice: 22,500 nodes and 89,400 edges; label storage for
+  // all of them would take more than a megabyte per direction or strategy.
+  constexpr NodeIndex kSide = 150;
+  for (const Lists lists : {Lists::none, Lists::pairs, Lists::triples}) {
+    SCOPED_TRACE(static_cast<int>(lists));
+    TestGraph fixture;
+    for (NodeIndex row = 0; row < kSide; ++row) {
+      for (NodeIndex col = 0; col < kSide; ++col) {
+        fixture.nodes.push_back({0.0009 * row, 0.0009 * col});
+        if (col > 0) {
+          fixture.add_two_way(row * kSide + col - 1, row * kSide + col);
+        }
+        if (row > 0) {
+          fixture.add_two_way((row - 1) * kSide + col, row * kSide + col);
+        }
+      }
+    }
+    add_inert_restriction(fixture, lists);
+    const MappedGraph graph = fixture.build();
+    const RoutePath path =
+        expect_path(find_route_with_approach(graph, 11000, 11001, kShortest, 1000, std::nullopt));
+    EXPECT_EQ(path.nodes, (std::vector<std::uint32_t>{11000, 11001}));
+  }
+  // What each strategy keeps is what its last search touched.
+  EXPECT_LT(search_scratch_bytes_kept(), std::size_t{1} << 20);
 }
 
 TEST(RouterTest, UnreachableEnd) {

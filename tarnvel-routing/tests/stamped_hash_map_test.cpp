@@ -54,5 +54,27 @@ TEST(StampedHashMapTest, BehavesLikeAMapAcrossGrowthAndResets) {
   }
 }
 
+TEST(StampedHashMapTest, GivesItsSlotsBackAboveTheLimit) {
+  StampedHashMap<Key, double, CrowdedHash> map;
+  map.reset();
+  const std::size_t initial = map.slot_bytes();
+  for (std::uint32_t n = 0; n < 3000; ++n) {
+    map.insert_or_assign(Key{0, n}, 1.0);
+  }
+  const std::size_t grown = map.slot_bytes();
+  ASSERT_GT(grown, initial);
+  map.release_above(grown);  // at the limit: kept
+  EXPECT_EQ(map.slot_bytes(), grown);
+  map.release_above(initial);
+  EXPECT_EQ(map.slot_bytes(), 0u);
+  map.reset();
+  EXPECT_EQ(map.slot_bytes(), initial);
+  EXPECT_EQ(map.size(), 0u);
+  EXPECT_EQ(map.find(Key{0, 5}), nullptr);
+  map.insert_or_assign(Key{1, 5}, 2.0);
+  ASSERT_NE(map.find(Key{1, 5}), nullptr);
+  EXPECT_EQ(*map.find(Key{1, 5}), 2.0);
+}
+
 }  // namespace
 }  // namespace tarnvel_routing::search

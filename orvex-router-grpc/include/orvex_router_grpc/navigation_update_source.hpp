@@ -28,9 +28,12 @@ class NavigationUpdateSource {
   // it is not asked again.
   virtual void next(std::function<void(Item)> deliver) = 0;
 
-  // The client has gone: the source stops producing, and a `next` still
-  // waiting must be answered promptly (with any status). Called at most once,
-  // possibly after the source has ended the stream, when it does nothing.
+  // The client has gone: the source stops producing, a `next` still waiting
+  // is answered promptly, and so is every `next` asked after the cancel
+  // (with any status). The stream may look at its own cancellation and then
+  // ask once more while the cancel is under way, so a later `next` must not
+  // wait for anything. Called at most once, possibly after the source has
+  // ended the stream, when it does nothing.
   virtual void cancel() = 0;
 };
 

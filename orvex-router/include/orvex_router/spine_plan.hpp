@@ -6,15 +6,15 @@
 
 #include "common/result.hpp"
 #include "orvex_router/spine.hpp"
-#include "spine_overlay/route.hpp"
+#include "spine_overlay/measured_route.hpp"
 #include "tarnvel_routing/profile.hpp"
 
 namespace orvex_router {
 
 // One planned leg: OSM ids and node indices of the route, its length,
-// search cost, traction energy and travel time. The same record as a spine
-// route, whichever attempt produced it.
-using DistanceRouteResult = spine_overlay::SpineRoute;
+// search cost, traction energy and travel time, whichever attempt produced
+// it.
+using DistanceRouteResult = spine_overlay::MeasuredRoute;
 
 // Where a leg starts or ends: a coordinate, and the graph node already
 // resolved for it, if any.

@@ -5,22 +5,14 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "spine_overlay/loop_removal.hpp"
+#include "spine_overlay/measured_route.hpp"
 #include "spine_overlay/overlay.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/profile.hpp"
 #include "tarnvel_routing/spatial.hpp"
 
 namespace spine_overlay {
-
-// A route over the road graph with its measures.
-struct SpineRoute {
-  std::vector<std::int64_t> osm_ids;
-  std::vector<std::uint32_t> path;
-  double distance_m = 0.0;
-  double cost = 0.0;
-  double energy_wh = 0.0;
-  double time_s = 0.0;
-};
 
 // The clusters a macro route passes and the candidates between them.
 struct MacroPath {
@@ -55,11 +47,14 @@ std::optional<MacroPath> macro_dijkstra(const SpineOverlay& overlay,
                                         std::uint32_t start_cluster, std::uint32_t end_cluster);
 
 // The route from `start` to `end` over the skeleton: to the nearest
-// skeleton node, across the overlay, and down to the end; loops removed.
-common::Result<SpineRoute> try_spine_global_route(const tarnvel_routing::MappedGraph& graph,
-                                                  const SpineOverlay& overlay,
-                                                  const tarnvel_routing::RoutingProfile& profile,
-                                                  std::uint32_t start, std::uint32_t end,
-                                                  std::uint64_t max_steps);
+// skeleton node, across the overlay, and down to the end; loops removed
+// unless `loop_removal` says otherwise (the server passes the switch it
+// read at start), then measured as a whole.
+common::Result<MeasuredRoute> try_spine_global_route(const tarnvel_routing::MappedGraph& graph,
+                                                     const SpineOverlay& overlay,
+                                                     const tarnvel_routing::RoutingProfile& profile,
+                                                     std::uint32_t start, std::uint32_t end,
+                                                     std::uint64_t max_steps,
+                                                     LoopRemoval loop_removal = LoopRemoval::enabled);
 
 }  // namespace spine_overlay

@@ -44,11 +44,17 @@ class RouteFindError {
 
 using RouteResult = std::variant<RoutePath, RouteFindError>;
 
-// Nodes reachable from one node over edges with access codes 1 … 4, where
-// restricted roads may be used freely: at most 10000 nodes.
+// Nodes joined to a route's start or end by edges with access codes 1 … 4,
+// where restricted roads may be used freely: at most 10000 nodes.
 using RestrictedArea = std::unordered_set<std::uint32_t>;
 
+// The start's area: the nodes reachable from `node` over such edges, so
+// that a route may leave a gated area it starts in.
 RestrictedArea private_island_from(const MappedGraph& graph, std::uint32_t node);
+// The end's area: the nodes from which `node` is reachable over such edges
+// (grown over incoming edges), so that a route may enter a gated area that
+// holds its end, one-way roads included.
+RestrictedArea private_island_to(const MappedGraph& graph, std::uint32_t node);
 
 // Whether an edge from `tail` to `head` touches either restricted area.
 bool edge_is_terminus(const RestrictedArea& start_area, const RestrictedArea& end_area, std::uint32_t tail,
@@ -70,9 +76,16 @@ bool edge_is_terminus(const RestrictedArea& start_area, const RestrictedArea& en
 // bidirectional searches, the triple-aware search's label map and every
 // search's heap storage are kept per thread and reset in O(1) by
 // generation stamps, so a short route costs what it visits; a node or edge
-// index beyond the graph yields no route.
+// index beyond the graph yields no route. Label arrays hold storage only
+// for the index ranges searches touched, and a search that leaves more
+// than a fixed amount of any one kind of storage behind gives it back
+// (search_scratch_bytes_kept).
 RouteResult find_route_with_approach(const MappedGraph& graph, std::uint32_t start, std::uint32_t end,
                                      const RoutingProfile& profile, std::uint64_t max_steps,
                                      std::optional<std::int64_t> approach);
+
+// The scratch storage the calling thread keeps between searches, in bytes:
+// bounded however large the searches it ran.
+std::size_t search_scratch_bytes_kept();
 
 }  // namespace tarnvel_routing

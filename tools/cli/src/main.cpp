@@ -1,11 +1,14 @@
 // orvex-cli: a command-line client of orvex-router-server for people and scripts.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
+#include "orvex_cli/plan_command.hpp"
+#include "orvex_cli/plan_command_line.hpp"
 #include "orvex_cli/segments_command.hpp"
 
 namespace {
@@ -44,7 +47,8 @@ CLI::App* add_segments_command(CLI::App& app, orvex_cli::SegmentsOptions& option
 int main(int argc, char** argv) {
   CLI::App app{
       "Command-line client of orvex-router-server.\n"
-      "Example: orvex-cli segments --box 47.13,9.50,47.15,9.53 --geojson roads.geojson",
+      "Examples: orvex-cli segments --box 47.13,9.50,47.15,9.53 --geojson roads.geojson\n"
+      "          orvex-cli plan --from 47.1410,9.5215 --to 47.0480,9.5050 --svg trip.svg",
       "orvex-cli"};
   app.require_subcommand(1);
   orvex_cli::ServerOptions server;
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
   add_server_options(app, server, timeout_s);
   orvex_cli::SegmentsOptions segments;
   CLI::App* segments_command = add_segments_command(app, segments);
+  orvex_cli::PlanCommandLine plan(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -61,5 +66,11 @@ int main(int argc, char** argv) {
   server.timeout = std::chrono::milliseconds(static_cast<long long>(timeout_s * 1000.0));
 
   if (segments_command->parsed()) return orvex_cli::run_segments(server, segments, std::cout, std::cerr);
+  if (plan.parsed()) {
+    const std::int64_t now_unix_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+    return orvex_cli::run_plan(server, plan.options(), now_unix_ms, std::cout, std::cerr);
+  }
   return EXIT_FAILURE;
 }

@@ -1,12 +1,11 @@
 #include "orvex_cli/segments_command.hpp"
 
-#include <cerrno>
-#include <fstream>
 #include <ostream>
 
 #include "common/error.hpp"
 #include "orvex_cli/map_box.hpp"
 #include "orvex_cli/map_query_client.hpp"
+#include "orvex_cli/output_file.hpp"
 #include "orvex_cli/segment_summary.hpp"
 #include "orvex_cli/segments_geojson.hpp"
 
@@ -18,18 +17,6 @@ common::Result<MapBox> requested_box(const SegmentsOptions& options) {
   const auto centre = parse_map_point(options.around.value_or(""));
   if (!centre.ok()) return centre.error();
   return tile_box_around(*centre, options.zoom);
-}
-
-common::Status write_geojson(const std::string& path, const std::string& text, std::ostream& out) {
-  if (path == "-") {
-    out << text << std::flush;
-    return {};
-  }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << text;
-  if (file) file.close();
-  if (!file) return common::system_error(errno).with_context("write GeoJSON " + path);
-  return {};
 }
 
 int fail(std::ostream& err, const common::Error& error) {
@@ -49,7 +36,8 @@ int run_segments(const ServerOptions& server, const SegmentsOptions& options, st
 
   const bool geojson_to_stdout = options.geojson_path == "-";
   if (options.geojson_path) {
-    const common::Status written = write_geojson(*options.geojson_path, segments_geojson(*response), out);
+    const common::Status written =
+        write_output(*options.geojson_path, segments_geojson(*response), out, "GeoJSON");
     if (!written.ok()) return fail(err, written.error());
   }
   (geojson_to_stdout ? err : out) << format_segment_summary(summarize_segments(*response)) << std::flush;

@@ -1,12 +1,15 @@
 // The client against a server serving the bundled sample region: the graph,
-// overlay and charger files built by the tools as a user builds them, the
-// server started on a loopback port, the client run as a person would.
+// overlay and charger files the test run built with the tools as a user
+// builds them, the server started on a loopback port, the client run as a
+// person would.
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -14,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/loopback_port.hpp"
+#include "xml_document.hpp"
 
 namespace {
 
@@ -27,37 +32,29 @@ using ::testing::StartsWith;
 
 constexpr auto kPatience = 120s;  // bounds a hang, measures nothing
 
-// Vaduz, in the middle of the sample region.
+// Vaduz, in the middle of the sample region; Triesen and Balzers to the south.
 constexpr const char* kVaduz = "47.1410,9.5215";
+constexpr const char* kTriesen = "47.1060,9.5280";
+constexpr const char* kBalzers = "47.0660,9.5030";
 
 class CliProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     directory() = std::filesystem::temp_directory_path() / ("cli_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory() / "vehicles");
-    const std::string graph = (directory() / "sample.graph").string();
-    const std::string overlay = (directory() / "sample.overlay").string();
-    const std::string chargers = (directory() / "sample.chargers.json").string();
-    const ProcessResult graph_build =
-        run_process({{ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph, "--elevation",
-                      ORVEX_SAMPLE_ELEVATION, "--chargers", chargers, "--no-progress"},
-                     {}},
-                    kPatience);
-    ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
-    const ProcessResult spine_build =
-        run_process({{ORVEX_SPINE_BUILD_BINARY, graph, "--output", overlay, "--no-progress"}, {}}, kPatience);
-    ASSERT_EQ(spine_build.exit_status, 0) << spine_build.standard_error;
-
-    address() = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+    port() = std::make_unique<orvex_testing::LoopbackPort>();
+    address() = port()->address();
     server() = std::make_unique<ChildProcess>(
-        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", graph, "--overlay", overlay, "--charger-json",
-                        chargers, "--config-dir", (directory() / "vehicles").string(), "--bind", address()},
+        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY,
+                        "--charger-json", ORVEX_SAMPLE_CHARGERS, "--config-dir",
+                        (directory() / "vehicles").string(), "--bind", address()},
                        {}});
     ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
         << server()->standard_output() << server()->standard_error();
   }
   static void TearDownTestSuite() {
     server().reset();
+    port().reset();
     std::filesystem::remove_all(directory());
   }
   void SetUp() override { ASSERT_NE(server(), nullptr) << "the sample region is not served"; }
@@ -65,6 +62,10 @@ class CliProcessTest : public ::testing::Test {
   static std::filesystem::path& directory() {
     static std::filesystem::path path;
     return path;
+  }
+  static std::unique_ptr<orvex_testing::LoopbackPort>& port() {
+    static std::unique_ptr<orvex_testing::LoopbackPort> held;
+    return held;
   }
   static std::string& address() {
     static std::string text;
@@ -143,7 +144,8 @@ TEST_F(CliProcessTest, GeojsonToAFile) {
 }
 
 TEST_F(CliProcessTest, FailuresSayWhatWentWrong) {
-  const std::string nobody = "127.0.0.1:" + std::to_string(orvex_testing::free_loopback_port());
+  const orvex_testing::LoopbackPort no_server;  // held, never listened on
+  const std::string nobody = no_server.address();
   const ProcessResult unreachable = client({"--server", nobody, "segments", "--around", kVaduz});
   EXPECT_EQ(unreachable.exit_status, 1);
   EXPECT_THAT(unreachable.standard_error,
@@ -164,6 +166,101 @@ TEST_F(CliProcessTest, FailuresSayWhatWentWrong) {
            {"segments", "--box", "1,2,3,4", "--around", "1,2"},
            {"segments", "--around", kVaduz, "--zoom", "23"},
            {},
+       }) {
+    EXPECT_EQ(client(arguments).exit_status, 2) << ::testing::PrintToString(arguments);
+  }
+}
+
+// Until the server plans trips, PlanRoute and PlanRouteV2 answer
+// UNIMPLEMENTED and the planning tests below skip; they run as soon as it does.
+bool planning_unimplemented(const ProcessResult& result) {
+  return result.exit_status == 1 && result.standard_error.find("\n    UNIMPLEMENTED: ") != std::string::npos;
+}
+
+// Metres from a GeoJSON [longitude, latitude] to a point, on a flat local map.
+double metres_between(const nlohmann::json& lon_lat, double latitude, double longitude) {
+  constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+  constexpr double kMetresPerDegree = 6371000.0 * kRadiansPerDegree;
+  const double north = (lon_lat[1].get<double>() - latitude) * kMetresPerDegree;
+  const double east =
+      (lon_lat[0].get<double>() - longitude) * kMetresPerDegree * std::cos(latitude * kRadiansPerDegree);
+  return std::hypot(north, east);
+}
+
+TEST_F(CliProcessTest, PlanAcrossTheSampleRegion) {
+  const std::string geojson_path = (directory() / "trip.geojson").string();
+  const std::string svg_path = (directory() / "trip.svg").string();
+  const ProcessResult result = client({"--server", address(), "plan", "--from", kVaduz, "--via", kTriesen,
+                                       "--to", kBalzers, "--geojson", geojson_path, "--svg", svg_path});
+  if (planning_unimplemented(result)) GTEST_SKIP() << "the server does not plan trips yet";
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_output, StartsWith("Route: "));
+  EXPECT_THAT(result.standard_output, HasSubstr("\nLegs:\n  1. "));
+  EXPECT_THAT(result.standard_output, HasSubstr("\nManeuvers"));
+  EXPECT_EQ(result.standard_error, "");
+
+  std::ifstream geojson_file(geojson_path);
+  const nlohmann::json geojson = nlohmann::json::parse(geojson_file);
+  const nlohmann::json& route = geojson["features"][0];
+  ASSERT_EQ(route["properties"]["kind"], "route");
+  const nlohmann::json& line = route["geometry"]["coordinates"];
+  ASSERT_GE(line.size(), 2u);
+  // The route starts and ends near the points asked for, stays in the
+  // region, and is longer than the 8.46 km straight line.
+  EXPECT_LT(metres_between(line.front(), 47.1410, 9.5215), 500.0);
+  EXPECT_LT(metres_between(line.back(), 47.0660, 9.5030), 500.0);
+  for (const auto& point : line) {
+    EXPECT_GT(point[1].get<double>(), 47.0);
+    EXPECT_LT(point[1].get<double>(), 47.3);
+  }
+  EXPECT_GT(route["properties"]["distance_m"].get<double>(), 8460.0);
+  double legs_m = 0.0;
+  int maneuvers = 0;
+  for (const auto& feature : geojson["features"]) {
+    if (feature["properties"]["kind"] == "leg") legs_m += feature["properties"]["distance_m"].get<double>();
+    if (feature["properties"]["kind"] == "maneuver") ++maneuvers;
+  }
+  EXPECT_NEAR(legs_m, route["properties"]["distance_m"].get<double>(), 1.0);
+  EXPECT_GT(maneuvers, 1);
+
+  std::ifstream svg_file(svg_path);
+  const std::string svg((std::istreambuf_iterator<char>(svg_file)), std::istreambuf_iterator<char>());
+  const auto picture = orvex_cli::testing::parse_xml(svg);
+  ASSERT_TRUE(picture.document) << picture.error;
+  ASSERT_NE(picture.document->by_id("route"), nullptr);
+  EXPECT_EQ(orvex_cli::testing::svg_points(picture.document->by_id("route")->attribute("points")).size(),
+            line.size());
+  EXPECT_FALSE(picture.document->with_class("roads-minor").empty());
+  EXPECT_NE(picture.document->by_id("via-1"), nullptr);
+}
+
+TEST_F(CliProcessTest, SimplePlanPassesTheFreshnessCheck) {
+  const ProcessResult result =
+      client({"--server", address(), "plan", "--from", kVaduz, "--to", kBalzers, "--simple"});
+  if (planning_unimplemented(result)) GTEST_SKIP() << "the server does not plan trips yet";
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_output, StartsWith("Route: "));
+  EXPECT_THAT(result.standard_output, HasSubstr(" nodes\n"));
+}
+
+TEST_F(CliProcessTest, PlanFailuresSayWhatWentWrong) {
+  const orvex_testing::LoopbackPort held;  // bound, never listening
+  const std::string nobody = held.address();
+  const ProcessResult unreachable = client({"--server", nobody, "plan", "--from", kVaduz, "--to", kBalzers});
+  EXPECT_EQ(unreachable.exit_status, 1);
+  EXPECT_THAT(unreachable.standard_error,
+              StartsWith("Error: PlanRouteV2 on " + nobody + "\n\nCaused by:\n    UNAVAILABLE: "));
+
+  const ProcessResult bad_pin =
+      client({"--server", address(), "plan", "--from", kVaduz, "--to", kBalzers, "--pin", "47.1,9.5,x"});
+  EXPECT_EQ(bad_pin.exit_status, 1);
+  EXPECT_EQ(bad_pin.standard_error,
+            "Error: invalid pin \"47.1,9.5,x\"\n\nCaused by:\n    not a station id: \"x\"\n");
+
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"plan", "--from", kVaduz},
+           {"plan", "--from", kVaduz, "--to", kBalzers, "--soc", "0"},
+           {"plan", "--from", kVaduz, "--to", kBalzers, "--simple", "--svg", "trip.svg"},
        }) {
     EXPECT_EQ(client(arguments).exit_status, 2) << ::testing::PrintToString(arguments);
   }

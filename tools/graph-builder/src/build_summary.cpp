@@ -6,7 +6,6 @@
 #include <fmt/ranges.h>
 
 #include "common/thousands.hpp"
-#include "graph_builder/progress.hpp"
 
 namespace graph_builder {
 namespace {

@@ -15,7 +15,7 @@ namespace {
 // libosmium's exceptions become the error.
 template <typename Handler, typename Count>
 common::Status read_osm_pass(const std::filesystem::path& input, osmium::osm_entity_bits::type entities,
-                             Progress& progress, Handler& handler, const Count& count) {
+                             common::Progress& progress, Handler& handler, const Count& count) {
   try {
     osmium::io::Reader reader{osmium::io::File{input.string()}, entities};
     const std::uint64_t size = reader.file_size();
@@ -138,7 +138,7 @@ bool place_station_way(StationWay& way, const NodeLocations& locations) {
 
 // Pass 1: turn restrictions and national boundaries.
 common::Status read_relations(const std::filesystem::path& input, ExtractContents& contents,
-                              BoundaryCollector* boundaries, Progress& progress) {
+                              BoundaryCollector* boundaries, common::Progress& progress) {
   progress.start_phase("pass 1/3: relations");
   RelationPass relations(contents, boundaries);
   if (auto status = read_osm_pass(input, osmium::osm_entity_bits::relation, progress, relations,
@@ -156,7 +156,7 @@ common::Status read_relations(const std::filesystem::path& input, ExtractContent
 // Pass 2: car roads, boundary member ways, charging stations drawn as ways.
 common::Status read_ways(const std::filesystem::path& input, ExtractContents& contents,
                          BoundaryCollector* boundaries, std::vector<StationWay>& station_ways,
-                         Progress& progress) {
+                         common::Progress& progress) {
   progress.start_phase("pass 2/3: ways");
   WayPass ways(contents, boundaries, station_ways);
   if (auto status = read_osm_pass(input, osmium::osm_entity_bits::way, progress, ways,
@@ -173,7 +173,7 @@ common::Status read_ways(const std::filesystem::path& input, ExtractContents& co
 // charging-station nodes; then the station ways get their positions.
 common::Status read_nodes(const std::filesystem::path& input, ExtractContents& contents,
                           const BoundaryCollector& boundaries, std::vector<StationWay>& station_ways,
-                          Progress& progress) {
+                          common::Progress& progress) {
   progress.start_phase("pass 3/3: nodes");
   std::vector<std::int64_t> wanted = boundaries.wanted_nodes();
   wanted.insert(wanted.end(), contents.roads.all_refs().begin(), contents.roads.all_refs().end());
@@ -231,7 +231,7 @@ class BoundaryPass : public osmium::handler::Handler {
 }  // namespace
 
 common::Result<ExtractContents> read_extract(const std::filesystem::path& input,
-                                             const ExtractOptions& options, Progress& progress) {
+                                             const ExtractOptions& options, common::Progress& progress) {
   ExtractContents contents;
   contents.roads = RoadWays(options.roads);
   BoundaryCollector boundary_collector;
@@ -254,7 +254,7 @@ common::Result<ExtractContents> read_extract(const std::filesystem::path& input,
 
 common::Result<CountryPolygons> read_country_polygons(const std::filesystem::path& path,
                                                       std::vector<BoundaryOutcome>& outcomes,
-                                                      Progress& progress) {
+                                                      common::Progress& progress) {
   progress.start_phase("boundaries");
   BoundaryCollector collector;
   BoundaryPass pass(collector);

@@ -46,7 +46,7 @@ common::Result<std::optional<ElevationTiles>> open_tiles(
 // The extract, with the national boundaries from it or from the boundary
 // file, and the fallback country set.
 common::Result<ExtractContents> read_sources(const BuildOptions& options, std::uint8_t fallback_country,
-                                             Progress& progress) {
+                                             common::Progress& progress) {
   ExtractOptions extract_options;
   extract_options.roads.keep_closed_roads = options.keep_closed_roads;
   extract_options.boundaries_from_extract = !options.boundary_file.has_value();
@@ -66,7 +66,8 @@ common::Result<ExtractContents> read_sources(const BuildOptions& options, std::u
 }
 
 // Elevation of every node; NaN where no tile covers it.
-std::vector<float> node_elevations(const RoadNetwork& network, ElevationTiles* tiles, Progress& progress) {
+std::vector<float> node_elevations(const RoadNetwork& network, ElevationTiles* tiles,
+                                   common::Progress& progress) {
   std::vector<float> elevations(network.node_count(), std::numeric_limits<float>::quiet_NaN());
   if (tiles == nullptr) {
     return elevations;
@@ -96,7 +97,7 @@ std::unordered_map<NodeIndex, NodeMarks> marks_by_node(const ExtractContents& co
 
 // The road network and everything derived from it.
 common::Result<AssembledGraph> assemble_graph(const ExtractContents& contents, ElevationTiles* tiles,
-                                              BuildSummary& summary, Progress& progress) {
+                                              BuildSummary& summary, common::Progress& progress) {
   auto network = build_road_network(contents.roads, contents.locations);
   if (!network) {
     return std::move(network).error();
@@ -174,7 +175,7 @@ common::Status check_written_graph(const std::filesystem::path& output, BuildSum
 
 }  // namespace
 
-common::Result<BuildSummary> build_graph(const BuildOptions& options, Progress& progress) {
+common::Result<BuildSummary> build_graph(const BuildOptions& options, common::Progress& progress) {
   const auto started = std::chrono::steady_clock::now();
   const auto fallback_country = country_number(options.default_country);
   if (!fallback_country) {

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -65,9 +64,8 @@ int main(int argc, char** argv) {
   }
 
   install_logging();
-  std::ostringstream discarded;
-  auto progress =
-      no_progress ? graph_builder::Progress(discarded, false) : graph_builder::Progress::on_standard_error();
+  auto progress = no_progress ? common::Progress::silent()
+                              : common::Progress::on_standard_error(graph_builder::kGraphBuildProgressStyle);
   const auto summary = graph_builder::build_graph(options, progress);
   if (!summary) {
     std::cerr << common::format_for_terminal(summary.error()) << '\n';

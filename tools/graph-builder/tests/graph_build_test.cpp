@@ -69,8 +69,7 @@ TEST(GraphBuildTest, LongEdgesKeepTheirLength) {
 
 TEST(GraphBuildTest, ErrorsNameWhatFailed) {
   TempDir dir;
-  std::ostringstream discarded;
-  Progress progress(discarded, false);
+  auto progress = common::Progress::silent();
   BuildOptions options;
   options.input = dir.path() / "absent.osm.pbf";
   options.output = dir.path() / "graph";

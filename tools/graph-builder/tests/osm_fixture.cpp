@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -119,8 +118,7 @@ std::optional<tarnvel_routing::EdgeIndex> BuiltGraph::edge(std::int64_t from_osm
 common::Result<BuildSummary> try_build(const TempDir& dir, const OsmExtract& extract, BuildOptions options) {
   options.input = dir.write("extract.osm", extract.xml());
   options.output = dir.path() / "graph";
-  std::ostringstream discarded;
-  Progress progress(discarded, false);
+  auto progress = common::Progress::silent();
   return build_graph(options, progress);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,8 +32,7 @@ class SampleRegionTest : public ::testing::Test {
     options.output = dir_->path() / "liechtenstein.graph";
     options.elevation_directory = ORVEX_SAMPLE_ELEVATION;
     options.chargers_output = dir_->path() / "liechtenstein.chargers.json";
-    std::ostringstream discarded;
-    Progress progress(discarded, false);
+    auto progress = common::Progress::silent();
     auto summary = build_graph(options, progress);
     ASSERT_TRUE(summary) << common::to_string(summary.error());
     summary_ = new BuildSummary(std::move(summary).value());

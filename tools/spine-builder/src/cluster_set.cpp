@@ -15,7 +15,7 @@ using tarnvel_routing::NodeIndex;
 constexpr std::uint64_t kProgressStride = 1u << 16;
 
 std::vector<MainNode> main_road_nodes(const MappedGraph& graph, const MainRoads& roads,
-                                      BuildProgress& progress) {
+                                      common::Progress& progress) {
   progress.start_phase("main-road nodes", graph.node_count());
   std::vector<MainNode> found;
   for (NodeIndex node = 0; node < graph.node_count(); ++node) {
@@ -66,7 +66,7 @@ Cluster make_cluster(const MappedGraph& graph, const MainRoads& roads, std::span
 }  // namespace
 
 common::Result<ClusterSet> ClusterSet::collect(const MappedGraph& graph, const MainRoads& roads,
-                                               double cell_size_m, BuildProgress& progress) {
+                                               double cell_size_m, common::Progress& progress) {
   const std::vector<MainNode> nodes = main_road_nodes(graph, roads, progress);
   if (nodes.empty()) {
     return common::Error("the graph's main component has no main-road node (classes too narrow?)");

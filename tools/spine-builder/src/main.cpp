@@ -80,8 +80,10 @@ int main(int argc, char** argv) {
   line.options.cell_size_m = line.cell_km * 1000.0;
 
   install_logging();
-  auto progress = line.no_progress ? spine_overlay::builder::BuildProgress::silent()
-                                   : spine_overlay::builder::BuildProgress::on_standard_error();
+  auto progress =
+      line.no_progress
+          ? common::Progress::silent()
+          : common::Progress::on_standard_error(spine_overlay::builder::kOverlayBuildProgressStyle);
   const auto stats =
       spine_overlay::builder::build_overlay_file(line.graph, line.output, line.options, progress);
   if (!stats.ok()) {

@@ -40,7 +40,7 @@ unsigned thread_count(unsigned requested) {
 }
 
 std::vector<PairOutcome> search_pairs(const CandidateSearch& search, const std::vector<ClusterPair>& pairs,
-                                      unsigned threads, BuildProgress& progress) {
+                                      unsigned threads, common::Progress& progress) {
   progress.start_phase("candidate searches", pairs.size());
   std::vector<PairOutcome> outcomes(pairs.size());
   parallel_for(pairs.size(), threads, [&](std::size_t i) {
@@ -69,7 +69,7 @@ std::vector<FoundCandidate> gather(std::vector<PairOutcome> outcomes, BuildStats
 }  // namespace
 
 common::Result<BuiltOverlay> build_overlay(const MappedGraph& graph, const BuildOptions& options,
-                                           BuildProgress& progress) {
+                                           common::Progress& progress) {
   if (auto checked = check_options(options); !checked.ok()) {
     return std::move(checked).error();
   }

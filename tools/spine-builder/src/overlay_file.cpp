@@ -23,7 +23,7 @@ common::Status move_into_place(const std::filesystem::path& from, const std::fil
 
 common::Result<BuildStats> build_overlay_file(const std::filesystem::path& graph_path,
                                               const std::filesystem::path& output,
-                                              const BuildOptions& options, BuildProgress& progress) {
+                                              const BuildOptions& options, common::Progress& progress) {
   auto graph = tarnvel_routing::MappedGraph::open(graph_path);
   if (!graph.ok()) {
     return std::move(graph).error().with_context("open graph " + graph_path.string());

@@ -32,7 +32,7 @@ class CandidateSearchTest : public ::testing::Test {
         search_(graph_, roads_, clusters_, 100'000) {}
 
   ClusterSet collect() {
-    auto progress = BuildProgress::silent();
+    auto progress = common::Progress::silent();
     return ClusterSet::collect(graph_, roads_, testing::kCorridorCellM, progress).value();
   }
   std::uint32_t node(const char* name) const { return built_.node(name); }
@@ -172,7 +172,7 @@ a----b-------c
                                    .build();
   const MappedGraph graph = open_graph(built);
   const MainRoads roads = default_main_roads();
-  auto progress = BuildProgress::silent();
+  auto progress = common::Progress::silent();
   const ClusterSet clusters = ClusterSet::collect(graph, roads, 1000.0, progress).value();
   ASSERT_EQ(clusters.size(), 4u);
   EXPECT_EQ(clusters.cluster(0).representative, built.node("d"));

@@ -98,7 +98,7 @@ r-s                 x-y
 TEST(ClusterSetTest, GroupsMainRoadNodesOfTheMainComponentByCell) {
   const BuiltTestGraph built = membership_map();
   const MappedGraph graph = open_graph(built);
-  auto progress = BuildProgress::silent();
+  auto progress = common::Progress::silent();
   auto clusters = ClusterSet::collect(graph, default_main_roads(), 1000.0, progress);
   ASSERT_TRUE(clusters.ok()) << common::to_string(clusters.error());
   const auto n = [&](const char* name) { return built.node(name); };
@@ -128,7 +128,7 @@ TEST(ClusterSetTest, GroupsMainRoadNodesOfTheMainComponentByCell) {
 TEST(ClusterSetTest, FailsWithoutMainRoads) {
   const BuiltTestGraph built = TestGraph::from_ascii("a-b-c").road("abc", {.highway = "residential"}).build();
   const MappedGraph graph = open_graph(built);
-  auto progress = BuildProgress::silent();
+  auto progress = common::Progress::silent();
   auto clusters = ClusterSet::collect(graph, default_main_roads(), 1000.0, progress);
   ASSERT_FALSE(clusters.ok());
   EXPECT_EQ(clusters.error().message(),

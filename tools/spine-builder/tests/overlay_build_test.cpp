@@ -38,7 +38,7 @@ BuildOptions corridor_options() {
 }
 
 BuiltOverlay build(const MappedGraph& graph, const BuildOptions& options) {
-  auto progress = BuildProgress::silent();
+  auto progress = common::Progress::silent();
   auto built = build_overlay(graph, options, progress);
   EXPECT_TRUE(built.ok()) << common::to_string(built.error());
   return std::move(built).value();
@@ -154,7 +154,7 @@ TEST(OverlayBuildTest, RejectsBadOptions) {
   for (const Case& c : cases) {
     BuildOptions options = corridor_options();
     c.change(options);
-    auto progress = BuildProgress::silent();
+    auto progress = common::Progress::silent();
     auto built_overlay = build_overlay(graph, options, progress);
     ASSERT_FALSE(built_overlay.ok()) << c.message;
     EXPECT_EQ(built_overlay.error().message(), c.message);
@@ -163,15 +163,21 @@ TEST(OverlayBuildTest, RejectsBadOptions) {
 
 TEST(BuildProgressTest, BarOnATerminalSummaryLinesElsewhere) {
   std::ostringstream plain_out;
-  BuildProgress plain(plain_out, false);
-  plain.start_phase("candidate searches", 4);
-  plain.advance(2);
-  plain.advance(2);
-  plain.finish_phase("4 candidates");
-  EXPECT_EQ(plain_out.str(), "candidate searches: 4 candidates (0.0 s)\n");
+  common::Progress::Clock::time_point now{};
+  common::Progress plain(plain_out, false, kOverlayBuildProgressStyle, [&now] { return now; });
+  plain.start_phase("candidate searches", 40);
+  plain.advance(8);  // within the first 3 s: no line
+  now += std::chrono::seconds(4);
+  plain.advance(4);
+  plain.advance(2);   // the same tenth: no second line
+  plain.advance(26);  // complete: the summary says the rest
+  plain.finish_phase("40 candidates");
+  EXPECT_EQ(plain_out.str(),
+            "candidate searches: 30% (12 of 40)\n"
+            "candidate searches: 40 candidates (4.0 s)\n");
 
   std::ostringstream terminal_out;
-  BuildProgress terminal(terminal_out, true);
+  common::Progress terminal(terminal_out, true, kOverlayBuildProgressStyle, [&now] { return now; });
   terminal.start_phase("candidate searches", 4);
   terminal.advance(4);
   terminal.finish_phase("4 candidates");

@@ -1,14 +1,16 @@
-// The bundled sample region end to end: the graph builder and the overlay
-// builder as a user runs them, then a trip through the country planned
-// over the overlay.
+// The bundled sample region end to end: the graph and overlay the test run
+// built with both builders as a user runs them (and what the overlay
+// builder printed), then a trip through the country planned over the
+// overlay.
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "builder_test_support.hpp"
 #include "orvex_router/spine.hpp"
 #include "orvex_router/spine_plan.hpp"
 #include "spine_overlay/route.hpp"
@@ -26,39 +28,31 @@ constexpr std::uint64_t kSpineMaxSteps = 30'000'000;
 class SpineSampleRegionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing::TempDir();
-    const auto graph = dir_->path() / "liechtenstein.graph";
-    const auto overlay = dir_->path() / "liechtenstein.overlay";
-    const auto graph_build =
-        testing::run_executable({ORVEX_GRAPH_BUILD_BINARY, ORVEX_SAMPLE_EXTRACT, "--output", graph.string(),
-                                 "--elevation", ORVEX_SAMPLE_ELEVATION, "--no-progress"});
-    ASSERT_EQ(graph_build.exit_status, 0) << graph_build.standard_error;
-    spine_build_ = new orvex_testing::ProcessResult(testing::run_executable(
-        {ORVEX_SPINE_BUILD_BINARY, graph.string(), "--output", overlay.string(), "--no-progress"}));
-    ASSERT_EQ(spine_build_->exit_status, 0) << spine_build_->standard_error;
-    auto context = SpineRoutingContext::load(graph, overlay);
+    std::ifstream printed(ORVEX_SAMPLE_SPINE_BUILD_OUTPUT);
+    ASSERT_TRUE(printed) << ORVEX_SAMPLE_SPINE_BUILD_OUTPUT;
+    std::ostringstream text;
+    text << printed.rdbuf();
+    spine_build_output_ = new std::string(text.str());
+    auto context = SpineRoutingContext::load(ORVEX_SAMPLE_GRAPH, ORVEX_SAMPLE_OVERLAY);
     ASSERT_TRUE(context.ok()) << common::to_string(context.error());
     context_ = new SpineRoutingContext(std::move(context).value());
   }
   static void TearDownTestSuite() {
     delete context_;
-    delete spine_build_;
-    delete dir_;
+    delete spine_build_output_;
   }
-  void SetUp() override { ASSERT_NE(context_, nullptr) << "the sample region did not build"; }
+  void SetUp() override { ASSERT_NE(context_, nullptr) << "the sample region did not load"; }
 
-  static testing::TempDir* dir_;
-  static orvex_testing::ProcessResult* spine_build_;
+  static std::string* spine_build_output_;
   static SpineRoutingContext* context_;
 };
 
-testing::TempDir* SpineSampleRegionTest::dir_ = nullptr;
-orvex_testing::ProcessResult* SpineSampleRegionTest::spine_build_ = nullptr;
+std::string* SpineSampleRegionTest::spine_build_output_ = nullptr;
 SpineRoutingContext* SpineSampleRegionTest::context_ = nullptr;
 
 TEST_F(SpineSampleRegionTest, OverlayCoversTheCountryInOnePiece) {
-  EXPECT_THAT(spine_build_->standard_output, HasSubstr("clusters outside the largest connected part: 0\n"));
-  EXPECT_THAT(spine_build_->standard_output, HasSubstr("pairs without route: 0\n"));
+  EXPECT_THAT(*spine_build_output_, HasSubstr("clusters outside the largest connected part: 0\n"));
+  EXPECT_THAT(*spine_build_output_, HasSubstr("pairs without route: 0\n"));
   EXPECT_GE(context_->overlay().cluster_count(), 8u);
 }
 

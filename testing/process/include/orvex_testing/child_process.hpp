@@ -67,7 +67,4 @@ class ChildProcess {
 ProcessResult run_process(const ProcessOptions& options,
                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-int free_loopback_port();
-
 }  // namespace orvex_testing

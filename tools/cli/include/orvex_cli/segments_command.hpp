@@ -1,17 +1,12 @@
 #pragma once
 
-#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
 
-namespace orvex_cli {
+#include "orvex_cli/server_options.hpp"
 
-// Where the server is and how long to wait for it; shared by every command.
-struct ServerOptions {
-  std::string address = "127.0.0.1:50052";
-  std::chrono::milliseconds timeout = std::chrono::seconds(30);
-};
+namespace orvex_cli {
 
 // `segments`: the road segments inside a box, given either as four corners
 // or as a point and a zoom level (one web-map tile around the point).

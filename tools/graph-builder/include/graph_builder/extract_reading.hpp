@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/progress.hpp"
 #include "common/result.hpp"
 #include "graph_builder/boundary_relations.hpp"
 #include "graph_builder/charging_stations.hpp"
@@ -14,7 +15,6 @@
 #include "graph_builder/junction_kinds.hpp"
 #include "graph_builder/label_pools.hpp"
 #include "graph_builder/node_locations.hpp"
-#include "graph_builder/progress.hpp"
 #include "graph_builder/road_ways.hpp"
 #include "graph_builder/turn_restrictions.hpp"
 
@@ -47,12 +47,12 @@ struct ExtractContents {
 // boundary member ways, charging stations drawn as ways), and nodes (the
 // locations of the nodes of those ways, road node tags, charging stations).
 common::Result<ExtractContents> read_extract(const std::filesystem::path& input,
-                                             const ExtractOptions& options, Progress& progress);
+                                             const ExtractOptions& options, common::Progress& progress);
 
 // The national boundaries of a boundary file (any .osm.pbf or .osm holding
 // the boundary relations with their ways and nodes).
 common::Result<CountryPolygons> read_country_polygons(const std::filesystem::path& path,
                                                       std::vector<BoundaryOutcome>& outcomes,
-                                                      Progress& progress);
+                                                      common::Progress& progress);
 
 }  // namespace graph_builder

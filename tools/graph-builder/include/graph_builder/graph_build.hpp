@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "common/progress.hpp"
 #include "common/result.hpp"
 #include "graph_builder/build_summary.hpp"
-#include "graph_builder/progress.hpp"
 
 namespace graph_builder {
 
@@ -25,6 +25,12 @@ struct BuildOptions {
 // then opens the written graph through the reader to check it and to count
 // its main component. Missing directories on the way to the outputs are
 // created.
-common::Result<BuildSummary> build_graph(const BuildOptions& options, Progress& progress);
+common::Result<BuildSummary> build_graph(const BuildOptions& options, common::Progress& progress);
+
+// How the graph builder shows its progress: the phase name padded to 28
+// characters, the item count (ways, nodes) beside the bar, and off a
+// terminal a line at each quarter of a phase that runs longer than 5 s.
+inline constexpr common::ProgressStyle kGraphBuildProgressStyle{
+    .name_width = 28, .plain_steps = 4, .quiet_seconds = 5.0, .count = common::ProgressStyle::Count::items};
 
 }  // namespace graph_builder

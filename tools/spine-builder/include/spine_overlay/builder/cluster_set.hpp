@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "common/progress.hpp"
 #include "common/result.hpp"
-#include "spine_overlay/builder/build_progress.hpp"
 #include "spine_overlay/builder/cell_grid.hpp"
 #include "spine_overlay/builder/main_roads.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
@@ -40,7 +40,7 @@ class ClusterSet {
  public:
   // Fails when the graph's main component has no main-road node.
   static common::Result<ClusterSet> collect(const tarnvel_routing::MappedGraph& graph, const MainRoads& roads,
-                                            double cell_size_m, BuildProgress& progress);
+                                            double cell_size_m, common::Progress& progress);
 
   const CellGrid& grid() const noexcept { return grid_; }
   std::span<const Cluster> clusters() const noexcept { return clusters_; }

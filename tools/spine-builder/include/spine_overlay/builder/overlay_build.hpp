@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/progress.hpp"
 #include "common/result.hpp"
-#include "spine_overlay/builder/build_progress.hpp"
 #include "spine_overlay/builder/candidate_filter.hpp"
 #include "spine_overlay/builder/candidate_search.hpp"
 #include "spine_overlay/overlay_writer.hpp"
@@ -44,9 +44,18 @@ struct BuiltOverlay {
   BuildStats stats;
 };
 
+// How the overlay builder shows its progress: the phase name padded to 24
+// characters, the work units done of the phase's total beside the bar, and
+// off a terminal a line at each tenth of a phase that runs longer than 3 s.
+inline constexpr common::ProgressStyle kOverlayBuildProgressStyle{
+    .name_width = 24,
+    .plain_steps = 10,
+    .quiet_seconds = 3.0,
+    .count = common::ProgressStyle::Count::done_of_total};
+
 // Builds the spine overlay of a road graph: clusters of main-road nodes by
 // grid cell, candidates between neighbouring clusters from route searches.
 common::Result<BuiltOverlay> build_overlay(const tarnvel_routing::MappedGraph& graph,
-                                           const BuildOptions& options, BuildProgress& progress);
+                                           const BuildOptions& options, common::Progress& progress);
 
 }  // namespace spine_overlay::builder

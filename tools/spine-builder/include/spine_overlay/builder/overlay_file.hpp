@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/progress.hpp"
 #include "common/result.hpp"
-#include "spine_overlay/builder/build_progress.hpp"
 #include "spine_overlay/builder/overlay_build.hpp"
 
 namespace spine_overlay::builder {
@@ -16,7 +16,7 @@ namespace spine_overlay::builder {
 // server opens it.
 common::Result<BuildStats> build_overlay_file(const std::filesystem::path& graph_path,
                                               const std::filesystem::path& output,
-                                              const BuildOptions& options, BuildProgress& progress);
+                                              const BuildOptions& options, common::Progress& progress);
 
 // The build's figures, one per line.
 std::string format_summary(const BuildStats& stats);
