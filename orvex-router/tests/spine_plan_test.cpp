@@ -4,6 +4,7 @@
 
 #include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
+#include "spine_overlay/route.hpp"
 #include "tarnvel_routing/router.hpp"
 
 namespace orvex_router {
