@@ -8,8 +8,9 @@
 // $ORVEX_BENCH_DIR (default build/bench-data) and reused; its spine overlay
 // is built in this run with the builder's defaults. Chargers stand beside
 // the motorway every 30 to 80 km (a fixed sequence of spacings and powers).
-// The car: the built-in vehicle with a 40 kWh battery, leaving at 80 %,
-// reserve 10 %, charged to 80 % at every stop.
+// The car: the built-in vehicle with a 90 kWh battery (the grid's roads
+// are costly to drive), leaving at 80 %, reserve 10 %, charged to 80 % at
+// every stop.
 //
 //   corridor/plan_300km   PlanRouteV2 with charging over about 300 km
 //   corridor/plan_600km   the same over about 600 km
@@ -17,13 +18,16 @@
 // Each plan is one iteration (plan_continuation, the planner behind
 // PlanRouteV2, with a fresh copy of the profiles as a request has).
 // Counters: the trip's length and charging stops, the planner's
-// iterations, p50 and p95 of the plan time (ms), and the share of the
+// iterations, its energy per km, p50 and p95 of the plan's wall time and
+// of its CPU time (ms, the steadier figure on a shared machine), and the
+// share of the
 // plan time spent routing (remainders and segments to the stations),
 // projecting chargers onto the route (and resolving pins), in the
 // forecast (simulation edges, stop choice, final replay) and building the
 // answer (polyline, elevation, maneuvers, speeds).
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include "common/logging.hpp"
+#include "common/progress.hpp"
 #include "orvex_router/continuation_planner.hpp"
 #include "orvex_router/spine.hpp"
 #include "spine_overlay/builder/overlay_build.hpp"
@@ -55,6 +60,10 @@ const SyntheticGridSpec kCorridor{61, 6500};
 constexpr std::uint32_t kMotorwayRow = 50;
 constexpr std::uint32_t kChargerRow = 49;  // a residential street beside the motorway
 constexpr double kSpineMinTripKm = 60.0;
+// The grid's motorways cost about 320 Wh/km with the built-in vehicle: a
+// battery of this size takes it some 190 km from 80 % down to the reserve,
+// so that 300 km need one stop and 600 km three.
+constexpr double kBatteryKwh = 90.0;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "charge_plan_bench: %s\n", what.c_str());
@@ -109,11 +118,11 @@ const SpineRoutingContext& corridor() {
 
 orvex_router::PreparedTrip prepared_trip() {
   tarnvel_routing::EvConfig config;
-  config.battery_capacity_kwh = 40.0F;
+  config.battery_capacity_kwh = static_cast<float>(kBatteryKwh);
   orvex_router::PreparedTrip trip;
   trip.routing_profile = tarnvel_routing::EvProfile::from_config(config);
   trip.forecast_profile = trip.routing_profile;
-  trip.capacity_kwh = 40.0;
+  trip.capacity_kwh = kBatteryKwh;
   trip.initial_soc_percent = 80.0;
   trip.reserve_percent = 10.0;
   trip.target_percent = 80.0;
@@ -143,18 +152,29 @@ double milliseconds(std::chrono::nanoseconds duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// CPU time of the calling thread: on a shared machine the steadier measure.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 void BM_CorridorPlan(benchmark::State& state) {
   const SpineRoutingContext& context = corridor();
   const orvex_router::TripRequest request = trip_along(static_cast<double>(state.range(0)));
   std::vector<double> plan_ms;
+  std::vector<double> plan_cpu_ms;
   ContinuationTimings total;
   double distance_km = 0.0;
+  double energy_wh = 0.0;
   std::size_t stops = 0;
   for (auto _ : state) {
     const orvex_router::PreparedTrip trip = prepared_trip();  // a request's own copies
     ContinuationTimings timings;
     const auto begin = Clock::now();
+    const double cpu_begin = thread_cpu_ms();
     auto plan = orvex_router::plan_continuation(context, trip, request, kSpineMinTripKm, &timings);
+    plan_cpu_ms.push_back(thread_cpu_ms() - cpu_begin);
     plan_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
     if (!plan.ok()) {
       state.SkipWithError(common::to_string(plan.error()).c_str());
@@ -162,6 +182,7 @@ void BM_CorridorPlan(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(plan->route_polyline.data());
     distance_km = plan->total_distance_m / 1000.0;
+    energy_wh = plan->total_energy_wh;
     stops = plan->charge_stops.size();
     total.routing += timings.routing;
     total.projection += timings.projection;
@@ -176,6 +197,9 @@ void BM_CorridorPlan(benchmark::State& state) {
   state.counters["iterations"] = total.iterations;
   state.counters["p50_ms"] = percentile(plan_ms, 0.50);
   state.counters["p95_ms"] = percentile(plan_ms, 0.95);
+  state.counters["cpu_p50_ms"] = percentile(plan_cpu_ms, 0.50);
+  state.counters["cpu_p95_ms"] = percentile(plan_cpu_ms, 0.95);
+  state.counters["wh_per_km"] = energy_wh / distance_km;
   state.counters["routing_pct"] = 100.0 * milliseconds(total.routing) / all_ms;
   state.counters["projection_pct"] = 100.0 * milliseconds(total.projection) / all_ms;
   state.counters["forecast_pct"] = 100.0 * milliseconds(total.forecast) / all_ms;

@@ -4,13 +4,15 @@
 # replays the fixed Liechtenstein trip pairs through PlanRoute and PlanRouteV2
 # with plan_load_bench, then reports the server's resident memory and stops
 # it. Extra arguments go to the bench (see --help). The port is
-# ORVEX_BENCH_PORT (default 50154).
+# ORVEX_BENCH_PORT (default 50154). Then plans with charging stops over a
+# synthetic 650 km corridor in process (charge_plan_bench; skipped with
+# ORVEX_BENCH_CHARGING=0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target orvex-router-server orvex-graph-build \
-  orvex-spine-build plan_load_bench
+  orvex-spine-build plan_load_bench charge_plan_bench
 bash scripts/build-sample.sh
 
 address="127.0.0.1:${ORVEX_BENCH_PORT:-50154}"
@@ -34,3 +36,6 @@ echo "start to listening: $(( (listening - started) / 1000000 )) ms (including p
 echo "resident memory after start: $(awk '/VmRSS/ {print $2, $3}' "/proc/$server/status")"
 build/bin/plan_load_bench --server "$address" --pairs bench/data/liechtenstein-pairs.tsv "$@"
 echo "resident memory after the replay: $(awk '/VmRSS/ {print $2, $3}' "/proc/$server/status")"
+if [ "${ORVEX_BENCH_CHARGING:-1}" != 0 ]; then
+  build/bin/charge_plan_bench
+fi

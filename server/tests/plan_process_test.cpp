@@ -31,43 +31,73 @@ class PlanProcessTest : public ::testing::Test {
     directory() =
         std::filesystem::temp_directory_path() / ("plan_process_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory() / "vehicles");
-    port() = std::make_unique<orvex_testing::LoopbackPort>();
-    const std::string address = port()->address();
-    server() = std::make_unique<ChildProcess>(
-        ProcessOptions{{ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY,
-                        "--charger-json", ORVEX_SAMPLE_CHARGERS, "--config-dir",
-                        (directory() / "vehicles").string(), "--bind", address},
-                       {}});
-    ASSERT_TRUE(server()->wait_for_output_line("listening on", kPatience).has_value())
-        << server()->standard_output() << server()->standard_error();
+    start_server(directory() / "vehicles", main_server());
+    if (::testing::Test::HasFatalFailure()) {
+      return;
+    }
+    // A second server whose vehicle has a 4 kWh battery: trips across the
+    // country need charging stops.
+    const std::filesystem::path small = directory() / "small";
+    std::filesystem::create_directories(small / "vehicles");
+    std::ofstream(small / "vehicles" / "tarnvel.yaml") << "name: small\nbattery_capacity_kwh: 4.0\n";
+    start_server(small, small_battery());
+  }
+  static void TearDownTestSuite() {
+    main_server().stop();
+    small_battery().stop();
+    std::filesystem::remove_all(directory());
+  }
+  void SetUp() override {
+    ASSERT_NE(server(), nullptr) << "the sample region is not served";
+    ASSERT_NE(small_battery().process, nullptr) << "the sample region is not served with the small battery";
+  }
+
+  // A server on the sample region with its chargers, its client, and the
+  // port it listens on.
+  struct Served {
+    std::unique_ptr<orvex_testing::LoopbackPort> port;
+    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub> stub;
+
+    void stop() {
+      stub.reset();
+      process.reset();
+      port.reset();
+    }
+  };
+
+  static void start_server(const std::filesystem::path& config_dir, Served& served) {
+    served.port = std::make_unique<orvex_testing::LoopbackPort>();
+    const std::string address = served.port->address();
+    served.process = std::make_unique<ChildProcess>(ProcessOptions{
+        {ORVEX_SERVER_BINARY, "--graph", ORVEX_SAMPLE_GRAPH, "--overlay", ORVEX_SAMPLE_OVERLAY,
+         "--charger-json", ORVEX_SAMPLE_CHARGERS, "--config-dir", config_dir.string(), "--bind", address},
+        {}});
+    ASSERT_TRUE(served.process->wait_for_output_line("listening on", kPatience).has_value())
+        << served.process->standard_output() << served.process->standard_error();
     // The start line comes before the port is bound: wait for the connection.
     const auto channel = grpc::CreateChannel(address, grpc::InsecureChannelCredentials());
     ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + kPatience));
-    stub() = orvex_router::OrvexEvRoutingService::NewStub(channel);
+    served.stub = orvex_router::OrvexEvRoutingService::NewStub(channel);
   }
-  static void TearDownTestSuite() {
-    stub().reset();
-    server().reset();
-    port().reset();
-    std::filesystem::remove_all(directory());
-  }
-  void SetUp() override { ASSERT_NE(server(), nullptr) << "the sample region is not served"; }
 
   static std::filesystem::path& directory() {
     static std::filesystem::path path;
     return path;
   }
-  static std::unique_ptr<orvex_testing::LoopbackPort>& port() {
-    static std::unique_ptr<orvex_testing::LoopbackPort> held;
-    return held;
+  static Served& main_server() {
+    static Served served;
+    return served;
   }
-  static std::unique_ptr<ChildProcess>& server() {
-    static std::unique_ptr<ChildProcess> process;
-    return process;
+  static Served& small_battery() {
+    static Served served;
+    return served;
   }
-  static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& stub() {
-    static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub> client;
-    return client;
+  static std::unique_ptr<ChildProcess>& server() { return main_server().process; }
+  static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& stub() { return main_server().stub; }
+  static std::unique_ptr<ChildProcess>& small_battery_server() { return small_battery().process; }
+  static std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>& small_battery_stub() {
+    return small_battery().stub;
   }
 
   static std::unique_ptr<grpc::ClientContext> context() {
@@ -152,6 +182,108 @@ TEST_F(PlanProcessTest, PlanRouteWithFreshDataAndItsPrecheck) {
   EXPECT_FALSE(response.success());
   EXPECT_EQ(response.message(), "precheck: OrvexRoutePrecheckGpsMissingOrStale");
   EXPECT_EQ(response.precheck_failure(), orvex_router::OrvexRoutePrecheckGpsMissingOrStale);
+}
+
+// The sample's chargers at which the small car can charge (all plugs
+// taken): a 3.7 kW socket, 50 kW, 300 kW and 125 kW.
+bool is_usable_sample_charger(std::int64_t id) {
+  return id == 5159230140 || id == 10846397243 || id == 12142182977 || id == -1389321718;
+}
+
+// What every plan with charging stops of the small car shows: stops in
+// route order at usable chargers, reached above the 5 % reserve and left
+// with the 80 % target; one leg per stretch between them; the trip's time
+// as driving plus charging.
+void expect_charging_plan(const orvex_router::PlanRouteResponse& response) {
+  double previous_m = 0.0;
+  double driving_s = 0.0;
+  double charging_s = 0.0;
+  for (const orvex_router::ChargeStop& stop : response.charge_stops()) {
+    EXPECT_TRUE(is_usable_sample_charger(stop.station_id())) << stop.station_id();
+    EXPECT_GT(stop.distance_along_m(), previous_m);
+    EXPECT_LT(stop.distance_along_m(), response.total_distance_m());
+    EXPECT_GE(stop.arrival_soc_percent(), 5.0);
+    EXPECT_NEAR(stop.departure_soc_percent(), 80.0, 1e-4);
+    EXPECT_NEAR(stop.charge_energy_kwh(),
+                (stop.departure_soc_percent() - stop.arrival_soc_percent()) / 100.0 * 4.0, 1e-9);
+    EXPECT_NEAR(stop.charge_time_s(),
+                stop.charge_energy_kwh() / stop.station_plug_power_kw() * 3600.0 + 360.0, 1e-6);
+    previous_m = stop.distance_along_m();
+    charging_s += stop.charge_time_s();
+  }
+  ASSERT_EQ(response.legs_size(), response.charge_stops_size() + 1);
+  for (const orvex_router::RouteLeg& leg : response.legs()) {
+    EXPECT_EQ(leg.start_label(), "");
+    EXPECT_EQ(leg.end_label(), "");
+    driving_s += leg.time_s();
+  }
+  EXPECT_NEAR(response.total_time_s(), driving_s + charging_s, 1e-6);
+  EXPECT_GE(response.arrival_soc_percent(), 5.0);
+  EXPECT_EQ(response.warnings_size(), 0);
+}
+
+// The server's check line for a stop: how far the route passes the station.
+double polyline_check_distance_m(ChildProcess& server, const std::string& station_label) {
+  const auto line = server.wait_for_output_line("POLYLINE-CHECK '" + station_label + "'", kPatience);
+  if (!line) {
+    ADD_FAILURE() << "no check line for " << station_label;
+    return -1.0;
+  }
+  const std::size_t is = line->find(" is ");
+  return std::stod(line->substr(is + 4));
+}
+
+TEST_F(PlanProcessTest, SmallBatteryChargesOnceOnTheWayNorth) {
+  // South of Vaduz to Ruggell, about 17 km, from 60 % of 4 kWh.
+  orvex_router::PlanRouteRequest request = south_to_north();
+  request.mutable_current_position()->set_latitude(47.1000);
+  request.mutable_current_position()->set_longitude(9.5200);
+  request.mutable_destination()->set_latitude(47.2406);
+  request.mutable_destination()->set_longitude(9.5250);
+  request.set_initial_soc_percent(60.0);
+  orvex_router::PlanRouteResponse response;
+  const grpc::Status status = small_battery_stub()->PlanRouteV2(context().get(), request, &response);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  ASSERT_TRUE(response.success()) << response.message();
+  ASSERT_EQ(response.charge_stops_size(), 1);
+  expect_charging_plan(response);
+  EXPECT_FALSE(response.charge_stops(0).is_user_requested());
+  // The route passes the station: it leaves the road within the charger's snapping radius.
+  const double off_route_m =
+      polyline_check_distance_m(*small_battery_server(), response.charge_stops(0).station_label());
+  EXPECT_GE(off_route_m, 0.0);
+  EXPECT_LT(off_route_m, 1500.0);
+}
+
+TEST_F(PlanProcessTest, SmallBatteryChargesTwiceAcrossTheCountry) {
+  orvex_router::PlanRouteRequest request = south_to_north();
+  request.set_initial_soc_percent(60.0);
+  orvex_router::PlanRouteResponse response;
+  ASSERT_TRUE(small_battery_stub()->PlanRouteV2(context().get(), request, &response).ok());
+  ASSERT_TRUE(response.success()) << response.message();
+  ASSERT_EQ(response.charge_stops_size(), 2);
+  expect_charging_plan(response);
+  for (const orvex_router::ChargeStop& stop : response.charge_stops()) {
+    EXPECT_LT(polyline_check_distance_m(*small_battery_server(), stop.station_label()), 1500.0);
+  }
+
+  // The same trip with a charge-here pin at the 300 kW charger, named by
+  // its id: it becomes the second stop, at the driver's request.
+  orvex_router::PlanRouteWaypoint& pin = *request.add_waypoints();
+  pin.set_latitude(47.1520);
+  pin.set_longitude(9.5117);
+  pin.set_type(1);
+  pin.set_station_id(12142182977);
+  pin.set_label("Lunch");
+  ASSERT_TRUE(small_battery_stub()->PlanRouteV2(context().get(), request, &response).ok());
+  ASSERT_TRUE(response.success()) << response.message();
+  ASSERT_EQ(response.charge_stops_size(), 2);
+  expect_charging_plan(response);
+  EXPECT_FALSE(response.charge_stops(0).is_user_requested());
+  EXPECT_TRUE(response.charge_stops(1).is_user_requested());
+  EXPECT_EQ(response.charge_stops(1).station_label(), "Lunch");
+  EXPECT_EQ(response.charge_stops(1).station_id(), 12142182977);
+  EXPECT_EQ(response.via_waypoints_size(), 0);
 }
 
 }  // namespace

@@ -15,20 +15,23 @@ std::string km(double metres) { return fmt::format("{:.1f} km", metres / 1000.0)
 std::string kwh(double watt_hours) { return fmt::format("{:.2f} kWh", watt_hours / 1000.0); }
 std::string percent(double value) { return fmt::format("{:.1f} %", value); }
 
-double charging_time_s(const orvex_router::PlanRouteResponse& plan) {
+// The legs hold the driving time; the rest of the trip's time is charging.
+// A stop where the plan ends (the destination, or the last stop the plan
+// may make) is listed but is not part of the trip's time.
+double driving_time_s(const orvex_router::PlanRouteResponse& plan) {
   double total = 0.0;
-  for (const orvex_router::ChargeStop& stop : plan.charge_stops()) total += stop.charge_time_s();
+  for (const orvex_router::RouteLeg& leg : plan.legs()) total += leg.time_s();
   return total;
 }
 
 std::string headline(const orvex_router::PlanRouteResponse& plan) {
-  const double charging_s = charging_time_s(plan);
   std::string time;
   if (plan.charge_stops_size() == 0) {
     time = format_duration(plan.total_time_s()) + " driving";
   } else {
+    const double driving_s = driving_time_s(plan);
     time = fmt::format("{} ({} driving, {} charging)", format_duration(plan.total_time_s()),
-                       format_duration(plan.total_time_s() - charging_s), format_duration(charging_s));
+                       format_duration(driving_s), format_duration(plan.total_time_s() - driving_s));
   }
   return fmt::format("Route: {}, {}, {}, arriving with {} charge\n", km(plan.total_distance_m()), time,
                      kwh(plan.total_energy_wh()), percent(plan.arrival_soc_percent()));

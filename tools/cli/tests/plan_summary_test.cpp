@@ -35,6 +35,24 @@ TEST(PlanSummaryTest, ChargingTripInFull) {
       "   3.    3.1 km  Arrive at destination\n");
 }
 
+TEST(PlanSummaryTest, ChargingWhereThePlanEndsIsNotInItsTime) {
+  // A second stop at the end of the route (the plan's last permitted stop):
+  // listed, but the trip's time stays driving plus the first stop.
+  orvex_router::PlanRouteResponse plan = testing::charging_trip();
+  orvex_router::ChargeStop* last = plan.add_charge_stops();
+  last->set_station_label("End");
+  last->set_distance_along_m(3100.0);
+  last->set_arrival_soc_percent(43.21);
+  last->set_departure_soc_percent(80.0);
+  last->set_charge_time_s(900.0);
+  const std::string summary = format_plan_summary(plan);
+  EXPECT_EQ(summary.substr(0, summary.find('\n')),
+            "Route: 3.1 km, 1 h 30 min (1 h 5 min driving, 25 min charging), 12.34 kWh, arriving with 43.2 % "
+            "charge");
+  EXPECT_NE(summary.find("  2. End at 3.1 km: 43.2 % -> 80.0 %, 15 min charging"), std::string::npos)
+      << summary;
+}
+
 TEST(PlanSummaryTest, WithoutChargingTheTimeIsDrivingAndEmptySectionsAreLeftOut) {
   orvex_router::PlanRouteResponse plan = testing::charging_trip();
   plan.clear_charge_stops();
