@@ -1,5 +1,7 @@
 #include "orvex_router/nav_session.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -317,6 +319,9 @@ NavigationSessionHandle NavigationSessionHandle::start(TripPlan plan,
   // the session's first turn.
   clock->attach(control->wake);
   std::thread thread([session = std::move(session), control, clock]() mutable {
+    // Named for whoever lists the server's threads (a new thread would
+    // otherwise carry the name of the gRPC thread that started it).
+    pthread_setname_np(pthread_self(), "nav_session");
     session->run();
     // The queue closes here, before the session counts as ended.
     session.reset();

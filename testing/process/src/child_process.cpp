@@ -163,6 +163,12 @@ ProcessResult ChildProcess::wait(std::chrono::milliseconds timeout) {
   return collect();
 }
 
+void ChildProcess::send_signal(int signal_number) {
+  if (!result_) {
+    ::kill(pid_, signal_number);
+  }
+}
+
 ProcessResult ChildProcess::kill() {
   if (result_) {
     return *result_;

@@ -1,5 +1,7 @@
 // orvex-cli: a command-line client of orvex-router-server for people and scripts.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "orvex_cli/navigate_command_line.hpp"
 #include "orvex_cli/plan_command.hpp"
 #include "orvex_cli/plan_command_line.hpp"
 #include "orvex_cli/segments_command.hpp"
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Command-line client of orvex-router-server.\n"
       "Examples: orvex-cli segments --box 47.13,9.50,47.15,9.53 --geojson roads.geojson\n"
-      "          orvex-cli plan --from 47.1410,9.5215 --to 47.0480,9.5050 --svg trip.svg",
+      "          orvex-cli plan --from 47.1410,9.5215 --to 47.0480,9.5050 --svg trip.svg\n"
+      "          orvex-cli navigate --plan-from trip.json",
       "orvex-cli"};
   app.require_subcommand(1);
   orvex_cli::ServerOptions server;
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
   orvex_cli::SegmentsOptions segments;
   CLI::App* segments_command = add_segments_command(app, segments);
   orvex_cli::PlanCommandLine plan(app);
+  orvex_cli::NavigateCommandLine navigate(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -71,6 +76,10 @@ int main(int argc, char** argv) {
                                          std::chrono::system_clock::now().time_since_epoch())
                                          .count();
     return orvex_cli::run_plan(server, plan.options(), now_unix_ms, std::cout, std::cerr);
+  }
+  if (navigate.parsed()) {
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    return orvex_cli::run_navigate(server, navigate.options(), terminal, std::cout, std::cerr);
   }
   return EXIT_FAILURE;
 }

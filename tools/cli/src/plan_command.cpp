@@ -9,6 +9,7 @@
 #include "orvex_cli/plan_geojson.hpp"
 #include "orvex_cli/plan_summary.hpp"
 #include "orvex_cli/plan_svg.hpp"
+#include "orvex_cli/saved_plan.hpp"
 
 namespace orvex_cli {
 namespace {
@@ -54,8 +55,15 @@ common::Result<std::string> picture(const ServerOptions& server, const PlanOptio
 
 int run_plan(const ServerOptions& server, const PlanOptions& options, std::int64_t now_unix_ms,
              std::ostream& out, std::ostream& err) {
-  if (options.geojson_path == "-" && options.svg_path == "-") {
+  const bool geojson_on_stdout = options.geojson_path == "-";
+  const bool svg_on_stdout = options.svg_path == "-";
+  const bool plan_on_stdout = options.save_plan_path == "-";
+  if (geojson_on_stdout && svg_on_stdout) {
     return fail(err, common::Error("GeoJSON and the picture cannot both go to standard output"));
+  }
+  if (plan_on_stdout && (geojson_on_stdout || svg_on_stdout)) {
+    return fail(err,
+                common::Error("the saved plan cannot share standard output with GeoJSON or the picture"));
   }
   if (options.simple) return run_simple(server, options, now_unix_ms, out, err);
 
@@ -75,7 +83,11 @@ int run_plan(const ServerOptions& server, const PlanOptions& options, std::int64
     const common::Status written = write_output(*options.geojson_path, plan_geojson(*plan), out, "GeoJSON");
     if (!written.ok()) return fail(err, written.error());
   }
-  const bool file_on_stdout = options.geojson_path == "-" || options.svg_path == "-";
+  if (options.save_plan_path) {
+    const common::Status written = write_output(*options.save_plan_path, saved_plan_json(*plan), out, "plan");
+    if (!written.ok()) return fail(err, written.error());
+  }
+  const bool file_on_stdout = geojson_on_stdout || svg_on_stdout || plan_on_stdout;
   (file_on_stdout ? err : out) << format_plan_summary(*plan) << std::flush;
   return 0;
 }

@@ -65,7 +65,15 @@ PlanCommandLine::PlanCommandLine(CLI::App& app) {
                        "draw the route over the roads around it, with the elevation and charge profiles, "
                        "as SVG to this file ('-' for standard output)")
           ->type_name("FILE");
-  for (CLI::Option* full_plan_only : {via_, pin_, soc, tolls, geojson, svg}) simple->excludes(full_plan_only);
+  auto* save_plan =
+      command_
+          ->add_option(
+              "--save-plan", options_.save_plan_path,
+              "save the plan (Protocol Buffers JSON) for navigate --plan-from ('-' for standard output)")
+          ->type_name("FILE");
+  for (CLI::Option* full_plan_only : {via_, pin_, soc, tolls, geojson, svg, save_plan}) {
+    simple->excludes(full_plan_only);
+  }
 }
 
 PlanOptions PlanCommandLine::options() const {

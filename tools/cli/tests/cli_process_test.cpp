@@ -2,8 +2,10 @@
 // overlay and charger files the test run built with the tools as a user
 // builds them, the server started on a loopback port, the client run as a
 // person would.
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvex_testing/child_process.hpp"
+#include "orvex_testing/log_line.hpp"
 #include "orvex_testing/loopback_port.hpp"
 #include "xml_document.hpp"
 
@@ -264,6 +267,49 @@ TEST_F(CliProcessTest, PlanFailuresSayWhatWentWrong) {
        }) {
     EXPECT_EQ(client(arguments).exit_status, 2) << ::testing::PrintToString(arguments);
   }
+}
+
+// A trip planned and saved, then followed by `navigate` with its output on a
+// pipe (one line per update) until Ctrl-C, which stops the session cleanly.
+TEST_F(CliProcessTest, NavigateASavedPlanUntilInterrupted) {
+  const std::string saved = (directory() / "trip.json").string();
+  const ProcessResult planned = client({"--server", address(), "plan", "--from", "47.0635,9.5144", "--to",
+                                        "47.2120,9.5782", "--soc", "70", "--save-plan", saved});
+  ASSERT_EQ(planned.exit_status, 0) << planned.standard_error;
+  ASSERT_THAT(planned.standard_output, StartsWith("Route: "));
+
+  ChildProcess navigate(
+      ProcessOptions{{ORVEX_CLI_BINARY, "--server", address(), "navigate", "--plan-from", saved}, {}});
+  const auto first = navigate.wait_for_output_line("progress: ", kPatience);
+  ASSERT_TRUE(first.has_value()) << navigate.standard_error();
+  EXPECT_THAT(*first, HasSubstr(" left; charge 70.0 % now, "));
+  ASSERT_TRUE(navigate.wait_for_output_line("progress: ", kPatience).has_value());
+  navigate.send_signal(SIGINT);
+  const ProcessResult result = navigate.wait(kPatience);
+  EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_output, HasSubstr("\nNavigation stopped.\n"));
+  EXPECT_EQ(result.standard_error, "");
+  // Stopped by StopNavigation, not by a vanished client.
+  ASSERT_TRUE(server()->wait_for_output_line("Navigation session cancelled", kPatience).has_value())
+      << server()->standard_output();
+  const auto lines = orvex_testing::parse_log_lines(server()->standard_output());
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const orvex_testing::LogLine& line) {
+                            return line.message == "Navigation stream closed by client";
+                          }),
+            0);
+}
+
+TEST_F(CliProcessTest, NavigateNeedsAPlanOrTwoPoints) {
+  const ProcessResult neither = client({"--server", address(), "navigate"});
+  EXPECT_EQ(neither.exit_status, 2);
+  const ProcessResult both = client(
+      {"--server", address(), "navigate", "--plan-from", "x.json", "--from", "47.0,9.5", "--to", "47.1,9.5"});
+  EXPECT_EQ(both.exit_status, 2);
+  const ProcessResult missing =
+      client({"--server", address(), "navigate", "--plan-from", "/nonexistent/trip.json"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_THAT(missing.standard_error, StartsWith("Error: read plan /nonexistent/trip.json\n"));
 }
 
 }  // namespace

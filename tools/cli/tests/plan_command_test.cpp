@@ -11,13 +11,16 @@
 #include <sstream>
 
 #include <gmock/gmock.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/error.hpp"
 #include "orvex_cli/plan_svg.hpp"
+#include "orvex_cli/saved_plan.hpp"
 #include "orvex_router.grpc.pb.h"
 #include "plan_fixture.hpp"
 #include "routing.grpc.pb.h"
@@ -201,6 +204,30 @@ TEST_F(PlanCommandTest, FileOnStandardOutputMovesTheSummaryToStandardError) {
   EXPECT_EQ(both.status, 1);
   EXPECT_EQ(both.err, "Error: GeoJSON and the picture cannot both go to standard output\n");
   EXPECT_EQ(both.out, "");
+}
+
+TEST_F(PlanCommandTest, TheSavedPlanIsTheServersAnswer) {
+  PlanOptions options = trip();
+  options.save_plan_path = path("trip.json");
+  const CommandRun saved = run(options);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_THAT(saved.out, StartsWith("Route: 3.1 km"));
+  const auto read = read_saved_plan(*options.save_plan_path);
+  ASSERT_TRUE(read.ok()) << common::to_string(read.error());
+  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*read, ev_routing_.plan));
+
+  options.save_plan_path = "-";
+  const CommandRun to_stdout = run(options);
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  const auto parsed = parse_saved_plan(to_stdout.out);
+  ASSERT_TRUE(parsed.ok()) << to_stdout.out;
+  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*parsed, ev_routing_.plan));
+  EXPECT_THAT(to_stdout.err, StartsWith("Route: 3.1 km"));
+
+  options.geojson_path = "-";
+  const CommandRun both = run(options);
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, "Error: the saved plan cannot share standard output with GeoJSON or the picture\n");
 }
 
 TEST_F(PlanCommandTest, NoRouteIsAFailureWithTheServersReason) {

@@ -45,6 +45,8 @@ class ChildProcess {
   ProcessResult wait(std::chrono::milliseconds timeout);
   // Sends SIGKILL and collects the result.
   ProcessResult kill();
+  // Sends `signal_number` (SIGINT, SIGSTOP, ...) and returns at once.
+  void send_signal(int signal_number);
 
   const std::string& standard_output() const noexcept { return stdout_text_; }
   const std::string& standard_error() const noexcept { return stderr_text_; }

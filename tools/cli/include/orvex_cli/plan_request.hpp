@@ -32,6 +32,7 @@ struct PlanOptions {
   bool simple = false;                      // PlanRoute instead of PlanRouteV2
   std::optional<std::string> geojson_path;  // "-" for standard output
   std::optional<std::string> svg_path;
+  std::optional<std::string> save_plan_path;  // the answer, for navigate --plan-from
 };
 
 // A charge-here pin: where the user wants to charge, and the charger record
