@@ -4,6 +4,7 @@
 //
 //   plan_answers_dump --graph G --overlay O [--pairs N] [--seed S] [--profile ev|car|shortest]
 //   plan_answers_dump --grid ROWSxCOLS [--dir D] [--pairs N] ...
+//   plan_answers_dump --graph G --overlay O --trips bench/data/liechtenstein-pairs.tsv
 //
 // The first form plans over a graph and overlay on disk (for example the
 // sample region of scripts/build-sample.sh); the second writes a synthetic
@@ -13,7 +14,9 @@
 // Trips come in three kinds, by index modulo 3: between the coordinates of
 // two routable nodes, between the same kind of nodes given as hints, and
 // between two random points of the graph's bounding box (which may be too
-// far from any road). Each line reads
+// far from any road). With --trips, the trips are read from a file instead
+// (one trip a line: start lon, start lat, end lon, end lat, as the plan
+// benchmark's pairs). Each line reads
 //   <index> <start lat,lon> <end lat,lon> <path hash> <distance_m> <cost> <energy_wh> <time_s>
 // with the measures as hexadecimal floats (every bit shows), or
 //   <index> <start lat,lon> <end lat,lon> error: <the error's text>
@@ -23,10 +26,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,7 +55,6 @@ using tarnvel_routing::NodeIndex;
 using tarnvel_routing::RoutingProfile;
 
 constexpr std::uint64_t kSpineMaxSteps = 30'000'000;  // what the EV routing service passes
-constexpr double kSpineMinTripKm = 60.0;
 
 struct Options {
   std::string graph;
@@ -60,6 +64,8 @@ struct Options {
   std::size_t pairs = 300;
   std::uint64_t seed = 20250919;
   std::string profile = "ev";
+  std::string trips_file;
+  double spine_min_trip_km = 60.0;
 };
 
 common::Result<RoutingProfile> profile_named(const std::string& name) {
@@ -231,6 +237,21 @@ void print_answer(std::size_t index, const Trip& trip,
               answer->energy_wh, answer->time_s);
 }
 
+// The trips of a file: start lon, start lat, end lon, end lat per line.
+std::vector<Trip> read_trips(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Trip> trips;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Trip trip;
+    if (fields >> trip.start.lon >> trip.start.lat >> trip.end.lon >> trip.end.lat) {
+      trips.push_back(trip);
+    }
+  }
+  return trips;
+}
+
 int run(const Options& options) {
   auto profile = profile_named(options.profile);
   if (!profile.ok()) {
@@ -243,12 +264,25 @@ int run(const Options& options) {
     return 1;
   }
   const SpineRoutingContext& loaded = **context;
+  const auto plan = [&](std::size_t index, const Trip& trip) {
+    print_answer(index, trip,
+                 orvex_router::plan_route_extras_with_hints(*profile, kSpineMaxSteps, &loaded, trip.start,
+                                                            trip.end, options.spine_min_trip_km));
+  };
+  if (!options.trips_file.empty()) {
+    const std::vector<Trip> listed = read_trips(options.trips_file);
+    if (listed.empty()) {
+      std::fprintf(stderr, "plan_answers_dump: no trips in %s\n", options.trips_file.c_str());
+      return 1;
+    }
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+      plan(index, listed[index]);
+    }
+    return 0;
+  }
   TripMaker trips(loaded.graph(), options.seed);
   for (std::size_t index = 0; index < options.pairs; ++index) {
-    const Trip trip = trips.make(index);
-    const auto answer = orvex_router::plan_route_extras_with_hints(*profile, kSpineMaxSteps, &loaded,
-                                                                   trip.start, trip.end, kSpineMinTripKm);
-    print_answer(index, trip, answer);
+    plan(index, trips.make(index));
   }
   return 0;
 }
@@ -272,6 +306,10 @@ int main(int argc, char** argv) {
   app.add_option("--pairs", options.pairs, "how many trips")->capture_default_str();
   app.add_option("--seed", options.seed, "random seed of the trips")->capture_default_str();
   app.add_option("--profile", options.profile, "ev, car or shortest")->capture_default_str();
+  app.add_option("--trips", options.trips_file, "plan the trips of this file (lon lat lon lat a line)");
+  app.add_option("--spine-min-trip-km", options.spine_min_trip_km,
+                 "trips shorter than this are planned directly first")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
   if (options.grid.empty() && options.graph.empty()) {
     std::fprintf(stderr, "plan_answers_dump: give --graph and --overlay, or --grid\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/haversine.hpp"
 #include "orvex_testing/test_graph.hpp"
 #include "spine_overlay/overlay_writer.hpp"
 #include "spine_overlay/route.hpp"
@@ -65,8 +66,11 @@ Plan make_plan(bool with_skeleton, float skeleton_detour_m = 150.0F) {
               SpineRoutingContext(std::move(graph).value(), std::move(overlay).value(), {})};
 }
 
-common::Result<DistanceRouteResult> plan(const Plan& p, LegEndpoint start, LegEndpoint end) {
-  return plan_route_extras_with_hints(kShortest, 30'000'000, &p.context, start, end, 60.0);
+// Plans with the given minimum spine trip distance; 0 plans every trip
+// spine first, which is what most of these tests are about.
+common::Result<DistanceRouteResult> plan(const Plan& p, LegEndpoint start, LegEndpoint end,
+                                         double spine_min_trip_km = 0.0) {
+  return plan_route_extras_with_hints(kShortest, 30'000'000, &p.context, start, end, spine_min_trip_km);
 }
 
 TEST(SpinePlanTest, EqualCostsReturnTheSpineRoute) {
@@ -136,9 +140,13 @@ TEST(SpinePlanTest, SnappingFailures) {
       {lone, {48.5, 9.0, std::nullopt}, "spine-first: no routable global-graph node within 5000 m of start"},
   };
   for (const Case& c : cases) {
-    auto result = plan(p, c.start, c.end);
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(common::to_string(result.error()), c.error);
+    // Below the minimum spine trip distance both attempts fail too, and
+    // the answer is still the spine attempt's error.
+    for (const double spine_min_trip_km : {0.0, 60.0}) {
+      auto result = plan(p, c.start, c.end, spine_min_trip_km);
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(common::to_string(result.error()), c.error) << spine_min_trip_km;
+    }
   }
   EXPECT_EQ(common::to_string(
                 plan_route_extras_with_hints(kShortest, 1000, nullptr, p.at("s"), p.at("t"), 60.0).error()),
@@ -152,6 +160,73 @@ TEST(SpinePlanTest, HintsReplaceSnapping) {
   auto result = plan(p, start, p.at("t"));
   ASSERT_TRUE(result.ok()) << common::to_string(result.error());
   EXPECT_EQ(result->path.front(), p.node("s"));
+}
+
+TEST(SpinePlanTest, TripsBelowTheMinimumSpineDistanceArePlannedDirectly) {
+  const Plan p = make_plan(true);  // s to t: 200 m either way, the spine way over b
+  const std::vector<std::uint32_t> direct_way{p.node("s"), p.node("a"), p.node("t")};
+  const std::vector<std::uint32_t> spine_way{p.node("s"), p.node("b"), p.node("t")};
+  const LegEndpoint s = p.at("s");
+  const LegEndpoint t = p.at("t");
+  const double trip_km = common::haversine_m(s.lat, s.lon, t.lat, t.lon) / 1000.0;
+  struct Case {
+    double spine_min_trip_km;
+    std::vector<std::uint32_t> path;
+  };
+  const Case cases[] = {
+      {60.0, direct_way},             // below: the direct attempt alone, its answer kept despite the tie
+      {trip_km * 1.001, direct_way},  // just below
+      {trip_km, spine_way},           // from the minimum on: spine first, the spine route wins the tie
+      {0.0, spine_way},               // 0: spine first for every trip
+  };
+  for (const Case& c : cases) {
+    auto result = plan(p, s, t, c.spine_min_trip_km);
+    ASSERT_TRUE(result.ok()) << common::to_string(result.error());
+    EXPECT_EQ(result->path, c.path) << c.spine_min_trip_km;
+    EXPECT_EQ(result->cost, 200.0);
+  }
+}
+
+// s and t joined only through b over destination-only roads (m to b to n):
+// a search from s to t may not use them, but searches to and from b (the
+// skeleton) may, since those roads touch b's restricted areas. q is a lone
+// point 6 km south of s.
+Plan make_gated_plan() {
+  TestGraph map;
+  map.node("q", 47.0 - 6000 * kMetreLat, 9.0)
+      .node("s", 47.0, 9.0)
+      .node("m", 47.0 + 50 * kMetreLat, 9.0)
+      .node("b", 47.0 + 100 * kMetreLat, 9.0)
+      .node("n", 47.0 + 150 * kMetreLat, 9.0)
+      .node("t", 47.0 + 200 * kMetreLat, 9.0)
+      .road("sm", {.highway = "primary", .length_m = 50.0F})
+      .road("mbn", {.highway = "primary", .access = 4, .length_m = 50.0F})
+      .road("nt", {.highway = "primary", .length_m = 50.0F});
+  BuiltTestGraph built = map.build();
+  auto graph = MappedGraph::from_bytes(built.image.bytes, "gated plan test");
+  EXPECT_TRUE(graph.ok());
+  spine_overlay::OverlayContents contents;
+  contents.graph = {graph->node_count(), graph->edge_count()};
+  contents.clusters = {{47.0F, 9.0F, {built.node("b")}, {}}};
+  auto overlay =
+      spine_overlay::SpineOverlay::from_bytes(spine_overlay::OverlayWriter(contents).bytes(), contents.graph);
+  EXPECT_TRUE(overlay.ok());
+  return Plan{std::move(built),
+              SpineRoutingContext(std::move(graph).value(), std::move(overlay).value(), {})};
+}
+
+TEST(SpinePlanTest, AFailedDirectAttemptBelowTheMinimumFallsBackToTheSpine) {
+  const Plan p = make_gated_plan();
+  const auto direct = tarnvel_routing::find_route_with_approach(p.context.graph(), p.node("s"), p.node("t"),
+                                                                kShortest, 1000, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<tarnvel_routing::RouteFindError>(direct));
+  for (const double spine_min_trip_km : {60.0, 0.0}) {
+    auto result = plan(p, p.at("s"), p.at("t"), spine_min_trip_km);
+    ASSERT_TRUE(result.ok()) << common::to_string(result.error());
+    EXPECT_EQ(result->path,
+              (std::vector<std::uint32_t>{p.node("s"), p.node("m"), p.node("b"), p.node("n"), p.node("t")}));
+    EXPECT_EQ(result->cost, 200.0);
+  }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ RouteResult find_route_with_approach(const MappedGraph& graph, std::uint32_t sta
 
 std::size_t search_scratch_bytes_kept() {
   return search::bidirectional_scratch_bytes() + search::turn_aware_scratch_bytes() +
-         search::triple_aware_scratch_bytes();
+         search::triple_aware_scratch_bytes() + search::estimate_scratch_bytes();
 }
 
 }  // namespace tarnvel_routing

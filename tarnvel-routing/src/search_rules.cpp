@@ -30,7 +30,21 @@ double estimate(const HeuristicTerms& terms, double metres) {
   return 0.0;
 }
 
+EstimateMemo& thread_estimates() {
+  thread_local EstimateMemo memo;
+  return memo;
+}
+
+bool contains_either(const RestrictedArea& area, std::uint32_t tail, std::uint32_t head) {
+  return area.contains(tail) || area.contains(head);
+}
+
 }  // namespace
+
+std::size_t estimate_scratch_bytes() {
+  const EstimateMemo& memo = thread_estimates();
+  return memo.to_end.page_bytes() + memo.to_start.page_bytes();
+}
 
 HeuristicTerms HeuristicTerms::of(const RoutingProfile& profile) {
   HeuristicTerms terms;
@@ -53,12 +67,19 @@ SearchRules::SearchRules(const MappedGraph& graph, const RoutingProfile& profile
       profile_(profile),
       start_(start),
       end_(end),
-      start_area_(private_island_from(graph, start)),
-      end_area_(private_island_to(graph, end)),
+      estimates_(thread_estimates()),
       heuristic_terms_(HeuristicTerms::of(profile)),
       costs_(profile),
       to_start_(haversine_to_node(graph, start)),
-      to_end_(haversine_to_node(graph, end)) {}
+      to_end_(haversine_to_node(graph, end)) {
+  estimates_.to_end.reset(graph.node_count());
+  estimates_.to_start.reset(graph.node_count());
+}
+
+SearchRules::~SearchRules() {
+  estimates_.to_end.release_above(kKeptScratchBytes);
+  estimates_.to_start.release_above(kKeptScratchBytes);
+}
 
 std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
   const ProfileEdge attributes = profile_edge(edge);
@@ -71,14 +92,42 @@ std::optional<float> SearchRules::open_edge_cost(const EdgeInfo& edge) const {
 }
 
 double SearchRules::heuristic(std::uint32_t node, std::uint32_t target) const {
-  const auto [lat, lon] = graph_.node_lat_lon(node);
   if (target == end_) {
-    return estimate(heuristic_terms_, to_end_.from(lat, lon));
+    return remembered_estimate(estimates_.to_end, to_end_, node);
   }
   if (target == start_) {
-    return estimate(heuristic_terms_, to_start_.from(lat, lon));
+    return remembered_estimate(estimates_.to_start, to_start_, node);
   }
+  const auto [lat, lon] = graph_.node_lat_lon(node);
   return estimate(heuristic_terms_, haversine_to_node(graph_, target).from(lat, lon));
+}
+
+double SearchRules::remembered_estimate(StampedArray<double>& memo, const common::HaversineTo& to,
+                                        std::uint32_t node) const {
+  if (node >= graph_.node_count()) {
+    const auto [lat, lon] = graph_.node_lat_lon(node);
+    return estimate(heuristic_terms_, to.from(lat, lon));
+  }
+  if (const double* known = memo.find(node)) {
+    return *known;
+  }
+  const auto [lat, lon] = graph_.node_lat_lon(node);
+  const double value = estimate(heuristic_terms_, to.from(lat, lon));
+  memo.set(node, value);
+  return value;
+}
+
+bool SearchRules::touches_restricted_area(std::uint32_t tail, std::uint32_t head) const {
+  if (!start_area_) {
+    start_area_ = private_island_from(graph_, start_);
+  }
+  if (contains_either(*start_area_, tail, head)) {
+    return true;
+  }
+  if (!end_area_) {
+    end_area_ = private_island_to(graph_, end_);
+  }
+  return contains_either(*end_area_, tail, head);
 }
 
 std::optional<double> SearchRules::access_penalty(std::uint32_t tail, std::uint32_t head, std::uint8_t access,
@@ -89,7 +138,7 @@ std::optional<double> SearchRules::access_penalty(std::uint32_t tail, std::uint3
   if (access >= 5) {
     return std::nullopt;
   }
-  const bool terminus = edge_is_terminus(start_area_, end_area_, tail, head);
+  const bool terminus = touches_restricted_area(tail, head);
   if (access == 4) {
     return terminus ? std::optional<double>(0.0) : std::nullopt;
   }
@@ -126,16 +175,21 @@ TurnBackRule::TurnBackRule(const MappedGraph& graph, std::uint32_t previous, std
   }
 }
 
-double TurnBackRule::penalty(std::uint32_t next) const {
-  if (!from_via_) {
-    return 0.0;
-  }
-  const double outgoing = from_via_->to(next);
-  double delta = std::fmod(std::abs(incoming_deg_ - outgoing), 360.0);
+double turn_back_penalty_between(double incoming_deg, double outgoing_deg) {
+  // Both bearings lie in [0, 360), so their difference is below 360, where
+  // taking it modulo 360 would change nothing.
+  double delta = std::abs(incoming_deg - outgoing_deg);
   if (delta > 180.0) {
     delta = 360.0 - delta;
   }
   return delta > kTurnBackThresholdDeg ? kTurnBackPenalty : 0.0;
+}
+
+double TurnBackRule::penalty(std::uint32_t next) const {
+  if (!from_via_) {
+    return 0.0;
+  }
+  return turn_back_penalty_between(incoming_deg_, from_via_->to(next));
 }
 
 double SearchRules::turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/haversine.hpp"
+#include "stamped_array.hpp"
 #include "tarnvel_routing/edge_cost_table.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
 #include "tarnvel_routing/profile.hpp"
@@ -26,12 +27,26 @@ struct HeuristicTerms {
   static HeuristicTerms of(const RoutingProfile& profile);
 };
 
+// The estimates of one search towards its end and towards its start, each
+// computed once per node; kept per thread between searches.
+struct EstimateMemo {
+  StampedArray<double> to_end;
+  StampedArray<double> to_start;
+};
+
 // The rules every strategy shares: edge costs from the profile, the A*
 // estimate, the restricted-access admission and the turn-back penalty.
+// One object serves one search on one thread: the estimate of a node
+// towards the search's start or end is computed once and then read back
+// (the very bits), and the restricted areas of the start and the end are
+// grown only when the search first meets a restricted edge.
 class SearchRules {
  public:
   SearchRules(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t start,
               std::uint32_t end);
+  SearchRules(const SearchRules&) = delete;
+  SearchRules& operator=(const SearchRules&) = delete;
+  ~SearchRules();
 
   const MappedGraph& graph() const noexcept { return graph_; }
 
@@ -47,7 +62,7 @@ class SearchRules {
   }
 
   // Estimated cost from `node` to `target`; the terms of the search's start
-  // and end are prepared once.
+  // and end are prepared once, and the estimates towards them are kept.
   double heuristic(std::uint32_t node, std::uint32_t target) const;
 
   // The access penalty of an edge from `tail` to `head` with the given
@@ -60,17 +75,26 @@ class SearchRules {
   double turn_back_penalty(std::uint32_t previous, std::uint32_t via, std::uint32_t next) const;
 
  private:
+  double remembered_estimate(StampedArray<double>& memo, const common::HaversineTo& to,
+                             std::uint32_t node) const;
+  bool touches_restricted_area(std::uint32_t tail, std::uint32_t head) const;
+
   const MappedGraph& graph_;
   const RoutingProfile& profile_;
   std::uint32_t start_;
   std::uint32_t end_;
-  RestrictedArea start_area_;
-  RestrictedArea end_area_;
+  mutable std::optional<RestrictedArea> start_area_;
+  mutable std::optional<RestrictedArea> end_area_;
+  EstimateMemo& estimates_;
   HeuristicTerms heuristic_terms_;
   EdgeCostTable costs_;
   common::HaversineTo to_start_;
   common::HaversineTo to_end_;
 };
+
+// The scratch storage of the estimate memo the calling thread keeps, in
+// bytes.
+std::size_t estimate_scratch_bytes();
 
 // Initial bearing from node a to node b in degrees, in [0, 360).
 double initial_bearing_deg(const MappedGraph& graph, std::uint32_t a, std::uint32_t b);
@@ -89,6 +113,11 @@ class BearingsFrom {
   double sin_phi1_;
   double cos_phi1_;
 };
+
+// 500 when a turn arriving with bearing `incoming_deg` and leaving with
+// `outgoing_deg` (both initial bearings in [0, 360)) bends back by more
+// than 150 degrees, else 0; the caller checks the outgoing edge count.
+double turn_back_penalty_between(double incoming_deg, double outgoing_deg);
 
 // The turn-back rule for the turns at `via` after arriving from
 // `previous`, prepared once for all of via's outgoing edges: penalty(next)

@@ -60,6 +60,15 @@ class StampedArray {
     const Slot& held = (*page)[slot % kPageSlots];
     return held.stamp == generation_ ? held.label : fallback;
   }
+  // The slot's label, or null when it has none.
+  const Label* find(std::size_t slot) const {
+    const Page* page = pages_[slot / kPageSlots].get();
+    if (page == nullptr) {
+      return nullptr;
+    }
+    const Slot& held = (*page)[slot % kPageSlots];
+    return held.stamp == generation_ ? &held.label : nullptr;
+  }
   void set(std::size_t slot, const Label& label) {
     std::unique_ptr<Page>& page = pages_[slot / kPageSlots];
     if (!page) {

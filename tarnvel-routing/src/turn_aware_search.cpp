@@ -1,6 +1,7 @@
 #include "turn_aware_search.hpp"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "search_heap.hpp"
@@ -33,10 +34,13 @@ struct LaterEstimate {
   bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.f > b.f; }
 };
 
-// What the search keeps per thread between searches.
+// What the search keeps per thread between searches: the labels, the
+// heap, and the initial bearing of every edge the search has turned onto
+// or off (from its tail to its head, computed once per search).
 struct ThreadStorage {
   StampedArray<EdgeLabel> labels;
   std::vector<QueueEntry> queue;
+  StampedArray<double> bearings;
 };
 
 ThreadStorage& thread_storage() {
@@ -47,18 +51,19 @@ ThreadStorage& thread_storage() {
 class TurnAwareSearch {
  public:
   TurnAwareSearch(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
-                  std::optional<std::int64_t> approach, StampedArray<EdgeLabel>& labels,
-                  std::vector<QueueEntry>& queue_storage)
+                  std::optional<std::int64_t> approach, ThreadStorage& storage)
       : rules_(rules),
         graph_(rules.graph()),
         start_(start),
         end_(end),
         approach_(approach),
-        labels_(labels),
+        labels_(storage.labels),
+        bearings_(storage.bearings),
         start_slot_(graph_.edge_count()),
         has_triples_(!graph_.restriction_triples().empty()),
-        queue_(queue_storage) {
+        queue_(storage.queue) {
     labels_.reset(static_cast<std::size_t>(graph_.edge_count()) + 1);
+    bearings_.reset(graph_.edge_count());
   }
 
   RouteResult run(std::uint64_t max_steps) {
@@ -95,22 +100,24 @@ class TurnAwareSearch {
     // over the first edges would find).
     const std::uint32_t previous =
         incoming == kNone ? kNone : labels_.get_or(incoming, EdgeLabel{}).pred_node;
-    std::optional<TurnBackRule> turn_back;
-    if (incoming != kNone) {
-      turn_back.emplace(graph_, previous, u);
-    }
-    for (const std::uint32_t edge : graph_.out_edges(u)) {
+    const EdgeRange out = graph_.out_edges(u);
+    // Turning back costs extra at nodes with three or more outgoing edges.
+    const bool turn_back_applies = incoming != kNone && out.size() >= 3;
+    const double incoming_deg = turn_back_applies ? incoming_bearing(incoming, previous, u) : 0.0;
+    const std::span<const RestrictionPair> forbidden = pairs_from(incoming);
+    for (const std::uint32_t edge : out) {
       const SearchEdge info = graph_.search_edge(edge);
       const std::uint32_t v = info.target;
       const std::optional<float> cost = rules_.open_edge_cost(info);
-      if (!cost || turn_is_forbidden(incoming, previous, u, edge, v)) {
+      if (!cost || turn_is_forbidden(incoming, forbidden, previous, u, edge, v)) {
         continue;
       }
       const std::optional<double> penalty = rules_.access_penalty(u, v, info.access, *cost);
       if (!penalty) {
         continue;
       }
-      const double turn = turn_back ? turn_back->penalty(v) : 0.0;
+      const double turn =
+          turn_back_applies ? turn_back_penalty_between(incoming_deg, edge_bearing(edge, u, v)) : 0.0;
       const double candidate = entry.g + static_cast<double>(*cost) + *penalty + turn;
       const bool labelled = labels_.has(edge);
       const bool accept =
@@ -125,17 +132,54 @@ class TurnAwareSearch {
  private:
   std::size_t slot(std::uint32_t edge) const { return edge == kNone ? start_slot_ : edge; }
 
-  bool turn_is_forbidden(std::uint32_t incoming, std::uint32_t previous, std::uint32_t u, std::uint32_t edge,
-                         std::uint32_t v) const {
+  // The restriction pairs that start with `incoming` (sorted by their
+  // second edge): where a turn after it may be forbidden.
+  std::span<const RestrictionPair> pairs_from(std::uint32_t incoming) const {
+    if (incoming == kNone) {
+      return {};
+    }
+    const std::span<const RestrictionPair> pairs = graph_.restriction_pairs();
+    const auto [first, last] = std::equal_range(
+        pairs.begin(), pairs.end(), RestrictionPair{incoming, 0},
+        [](const RestrictionPair& a, const RestrictionPair& b) { return a.from_edge < b.from_edge; });
+    return {first, last};
+  }
+
+  // `forbidden` holds the restriction pairs that start with `incoming`.
+  bool turn_is_forbidden(std::uint32_t incoming, std::span<const RestrictionPair> forbidden,
+                         std::uint32_t previous, std::uint32_t u, std::uint32_t edge, std::uint32_t v) const {
     if (incoming == kNone) {
       return approach_ && u == start_ && has_triples_ &&
              graph_.has_restriction_triple(*approach_, graph_.node_osm_id(u), graph_.node_osm_id(v));
     }
-    if (graph_.has_restriction_pair(incoming, edge)) {
+    if (!forbidden.empty() && contains_pair(forbidden, RestrictionPair{incoming, edge})) {
       return true;
     }
     return has_triples_ && graph_.has_restriction_triple(graph_.node_osm_id(previous), graph_.node_osm_id(u),
                                                          graph_.node_osm_id(v));
+  }
+
+  // The initial bearing of `edge`, an outgoing edge of `tail` that leads to
+  // `head`, remembered for the rest of the search.
+  double edge_bearing(std::uint32_t edge, std::uint32_t tail, std::uint32_t head) const {
+    if (const double* known = bearings_.find(edge)) {
+      return *known;
+    }
+    const double bearing = initial_bearing_deg(graph_, tail, head);
+    bearings_.set(edge, bearing);
+    return bearing;
+  }
+
+  // The bearing of the turn-back rule's incoming leg, from the previous
+  // node to u. Every state but the start state was reached over its
+  // incoming edge from the previous node, so that is the edge's bearing;
+  // the start state's edge comes from the graph's reverse adjacency and
+  // is measured as it is.
+  double incoming_bearing(std::uint32_t incoming, std::uint32_t previous, std::uint32_t u) const {
+    if (incoming == initial_edge_) {
+      return initial_bearing_deg(graph_, previous, u);
+    }
+    return edge_bearing(incoming, previous, u);
   }
 
   // Nodes from start to end, walking back from the end state to the start
@@ -165,6 +209,7 @@ class TurnAwareSearch {
   std::optional<std::int64_t> approach_;
   std::uint32_t initial_edge_ = kNone;  // the start state's incoming edge
   StampedArray<EdgeLabel>& labels_;
+  StampedArray<double>& bearings_;
   std::size_t start_slot_;
   bool has_triples_;
   BorrowedHeap<QueueEntry, LaterEstimate> queue_;
@@ -175,16 +220,17 @@ class TurnAwareSearch {
 RouteResult turn_aware_search(const SearchRules& rules, std::uint32_t start, std::uint32_t end,
                               std::uint64_t max_steps, std::optional<std::int64_t> approach) {
   ThreadStorage& storage = thread_storage();
-  RouteResult result =
-      TurnAwareSearch(rules, start, end, approach, storage.labels, storage.queue).run(max_steps);
+  RouteResult result = TurnAwareSearch(rules, start, end, approach, storage).run(max_steps);
   storage.labels.release_above(kKeptScratchBytes);
+  storage.bearings.release_above(kKeptScratchBytes);
   release_above(storage.queue, kKeptScratchBytes);
   return result;
 }
 
 std::size_t turn_aware_scratch_bytes() {
   const ThreadStorage& storage = thread_storage();
-  return storage.labels.page_bytes() + storage.queue.capacity() * sizeof(QueueEntry);
+  return storage.labels.page_bytes() + storage.queue.capacity() * sizeof(QueueEntry) +
+         storage.bearings.page_bytes();
 }
 
 }  // namespace tarnvel_routing::search

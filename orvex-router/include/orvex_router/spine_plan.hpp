@@ -28,10 +28,14 @@ inline constexpr double kSnapRadiusM = 5000.0;
 inline constexpr double kDirectSearchLimitKm = 80.0;
 inline constexpr std::uint64_t kDirectSearchMaxSteps = 2'000'000;
 
-// Plans one leg spine first: the route over the skeleton is always tried;
-// for trips under 80 km a direct search is tried too, and the cheaper
-// answer wins (the spine route on a tie). `spine_min_trip_km` is the
-// configured setting, carried but not used here.
+// Plans one leg. A trip shorter than `spine_min_trip_km` (great-circle) is
+// planned by a direct search alone; only when that fails (no node near an
+// end, no route, step budget) is the route over the skeleton tried, and
+// when both fail the answer is the skeleton attempt's error. From that
+// distance on the leg is planned spine first: the route over the skeleton
+// is always tried; for trips under 80 km a direct search is tried too, and
+// the cheaper answer wins (the spine route on a tie). A minimum of 0 plans
+// every trip spine first. Each end is snapped to the graph once per call.
 common::Result<DistanceRouteResult> plan_route_extras_with_hints(
     const tarnvel_routing::RoutingProfile& profile, std::uint64_t spine_max_steps,
     const SpineRoutingContext* context, const LegEndpoint& start, const LegEndpoint& end,
