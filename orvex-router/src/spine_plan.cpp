@@ -36,7 +36,8 @@ common::Result<DistanceRouteResult> spine_attempt(const RoutingProfile& profile,
     return common::Error("spine-first: no routable global-graph node within 5000 m of end");
   }
   return spine_overlay::try_spine_global_route(context.graph(), context.overlay(), profile, *nodes.start,
-                                               *nodes.end, max_steps, context.loop_removal());
+                                               *nodes.end, max_steps, context.loop_removal(),
+                                               &context.leg_cache());
 }
 
 common::Result<DistanceRouteResult> direct_attempt(const RoutingProfile& profile,

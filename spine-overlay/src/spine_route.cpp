@@ -55,7 +55,7 @@ common::Result<SpineEnd> spine_end_for(const MappedGraph& graph, const SpineOver
 // The stretch between the two spine ends, over the overlay.
 common::Result<RoutePath> middle_piece(const MappedGraph& graph, const SpineOverlay& overlay,
                                        const RoutingProfile& profile, std::uint32_t spine_start,
-                                       std::uint32_t spine_end, std::uint64_t max_steps) {
+                                       std::uint32_t spine_end, std::uint64_t max_steps, LegCache* cache) {
   const auto start_cluster = overlay.cluster_of_node(spine_start);
   if (!start_cluster) {
     return common::Error("spine_start not on skeleton (internal bug)");
@@ -73,7 +73,7 @@ common::Result<RoutePath> middle_piece(const MappedGraph& graph, const SpineOver
         fmt::format("macro spine search could not connect clusters {} -> {}", *start_cluster, *end_cluster));
   }
   return stitch_spine_route(graph, overlay, profile, spine_start, spine_end, macro->clusters,
-                            macro->candidates, max_steps);
+                            macro->candidates, max_steps, cache);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ common::Result<RoutePath> middle_piece(const MappedGraph& graph, const SpineOver
 common::Result<MeasuredRoute> try_spine_global_route(const MappedGraph& graph, const SpineOverlay& overlay,
                                                      const RoutingProfile& profile, std::uint32_t start,
                                                      std::uint32_t end, std::uint64_t max_steps,
-                                                     LoopRemoval loop_removal) {
+                                                     LoopRemoval loop_removal, LegCache* cache) {
   auto first = spine_end_for(graph, overlay, profile, start, max_steps, /*at_start=*/true);
   if (!first.ok()) {
     return std::move(first).error();
@@ -90,7 +90,7 @@ common::Result<MeasuredRoute> try_spine_global_route(const MappedGraph& graph, c
   if (!last.ok()) {
     return std::move(last).error();
   }
-  auto middle = middle_piece(graph, overlay, profile, first->node, last->node, max_steps);
+  auto middle = middle_piece(graph, overlay, profile, first->node, last->node, max_steps, cache);
   if (!middle.ok()) {
     return std::move(middle).error();
   }

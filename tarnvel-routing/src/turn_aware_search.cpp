@@ -81,10 +81,11 @@ class TurnAwareSearch {
 
   // The steps of the settling loop.
   bool is_stale(const QueueEntry& entry) const {
-    if (!labels_.has(slot(entry.edge))) {
+    const EdgeLabel* label = labels_.find(slot(entry.edge));
+    if (label == nullptr) {
       return entry.g > kUnreached;
     }
-    return entry.g > labels_.get_or(slot(entry.edge), EdgeLabel{}).cost + 1e-9;
+    return entry.g > label->cost + 1e-9;
   }
 
   bool reaches_end(const QueueEntry& entry) const { return entry.node == end_; }
@@ -119,9 +120,8 @@ class TurnAwareSearch {
       const double turn =
           turn_back_applies ? turn_back_penalty_between(incoming_deg, edge_bearing(edge, u, v)) : 0.0;
       const double candidate = entry.g + static_cast<double>(*cost) + *penalty + turn;
-      const bool labelled = labels_.has(edge);
-      const bool accept =
-          labelled ? candidate < labels_.get_or(edge, EdgeLabel{}).cost - 1e-12 : candidate < kUnreached;
+      const EdgeLabel* label = labels_.find(edge);
+      const bool accept = label != nullptr ? candidate < label->cost - 1e-12 : candidate < kUnreached;
       if (accept) {
         labels_.set(edge, EdgeLabel{candidate, u, incoming});
         queue_.push({candidate + rules_.heuristic(v, end_), candidate, v, edge});

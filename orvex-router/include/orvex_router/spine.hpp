@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/result.hpp"
 #include "routing_store/charger_record.hpp"
+#include "spine_overlay/leg_cache.hpp"
 #include "spine_overlay/loop_removal.hpp"
 #include "spine_overlay/overlay.hpp"
 #include "tarnvel_routing/mapped_graph.hpp"
@@ -32,7 +34,8 @@ class SpineRoutingContext {
       : graph_(std::move(graph)),
         overlay_(std::move(overlay)),
         chargers_(std::move(chargers)),
-        loop_removal_(loop_removal) {}
+        loop_removal_(loop_removal),
+        leg_cache_(std::make_unique<spine_overlay::LegCache>()) {}
 
   const tarnvel_routing::MappedGraph& graph() const noexcept { return graph_; }
   const spine_overlay::SpineOverlay& overlay() const noexcept { return overlay_; }
@@ -40,12 +43,16 @@ class SpineRoutingContext {
   // Whether spine routes have their loops removed: the switch
   // ORVEX_DISABLE_LOOP_REMOVAL as it was when the context was loaded.
   spine_overlay::LoopRemoval loop_removal() const noexcept { return loop_removal_; }
+  // The legs over the overlay searched so far, shared by every plan over
+  // this context (thread-safe, bounded in memory).
+  spine_overlay::LegCache& leg_cache() const noexcept { return *leg_cache_; }
 
  private:
   tarnvel_routing::MappedGraph graph_;
   spine_overlay::SpineOverlay overlay_;
   std::vector<routing_store::ChargerRecord> chargers_;
   spine_overlay::LoopRemoval loop_removal_;
+  std::unique_ptr<spine_overlay::LegCache> leg_cache_;
 };
 
 }  // namespace orvex_router

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "spine_overlay/leg_cache.hpp"
 #include "spine_overlay/loop_removal.hpp"
 #include "spine_overlay/measured_route.hpp"
 #include "spine_overlay/overlay.hpp"
@@ -49,12 +50,11 @@ std::optional<MacroPath> macro_dijkstra(const SpineOverlay& overlay,
 // The route from `start` to `end` over the skeleton: to the nearest
 // skeleton node, across the overlay, and down to the end; loops removed
 // unless `loop_removal` says otherwise (the server passes the switch it
-// read at start), then measured as a whole.
-common::Result<MeasuredRoute> try_spine_global_route(const tarnvel_routing::MappedGraph& graph,
-                                                     const SpineOverlay& overlay,
-                                                     const tarnvel_routing::RoutingProfile& profile,
-                                                     std::uint32_t start, std::uint32_t end,
-                                                     std::uint64_t max_steps,
-                                                     LoopRemoval loop_removal = LoopRemoval::enabled);
+// read at start), then measured as a whole. The legs over the overlay go
+// through `cache` when one is given (stitch_spine_route).
+common::Result<MeasuredRoute> try_spine_global_route(
+    const tarnvel_routing::MappedGraph& graph, const SpineOverlay& overlay,
+    const tarnvel_routing::RoutingProfile& profile, std::uint32_t start, std::uint32_t end,
+    std::uint64_t max_steps, LoopRemoval loop_removal = LoopRemoval::enabled, LegCache* cache = nullptr);
 
 }  // namespace spine_overlay
