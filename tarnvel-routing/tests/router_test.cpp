@@ -1,7 +1,9 @@
 #include "tarnvel_routing/router.hpp"
 
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -459,6 +461,82 @@ TEST(RouterTest, ShortSearchesOnALargeGraphKeepLittleScratch) {
   }
   // What each strategy keeps is what its last search touched.
   EXPECT_LT(search_scratch_bytes_kept(), std::size_t{1} << 20);
+}
+
+// A 12 × 12 lattice with uneven spacing (so that estimates and bearings
+// differ from node to node), a few restricted roads and, on request, a
+// restriction list that selects the strategy.
+MappedGraph uneven_lattice(Lists lists) {
+  constexpr NodeIndex kSide = 12;
+  TestGraph fixture;
+  for (NodeIndex row = 0; row < kSide; ++row) {
+    for (NodeIndex col = 0; col < kSide; ++col) {
+      const double jitter = 0.0002 * static_cast<double>((row * 7 + col * 13) % 5);
+      fixture.nodes.push_back({47.0 + 0.0009 * row + jitter, 9.0 + 0.0013 * col - jitter});
+      if (col > 0) {
+        fixture.add_two_way(row * kSide + col - 1, row * kSide + col, (row + col) % 9 == 0 ? 2 : 0);
+      }
+      if (row > 0) {
+        fixture.add_two_way((row - 1) * kSide + col, row * kSide + col, (row * col) % 11 == 5 ? 4 : 0);
+      }
+    }
+  }
+  add_inert_restriction(fixture, lists);
+  return fixture.build();
+}
+
+struct Query {
+  NodeIndex from;
+  NodeIndex to;
+  std::optional<std::int64_t> approach;
+};
+
+// Everything a search answers, with the cost's bits.
+std::string outcome(const RouteResult& result) {
+  if (const auto* error = std::get_if<RouteFindError>(&result)) {
+    return error->message();
+  }
+  const RoutePath& path = std::get<RoutePath>(result);
+  std::uint64_t cost_bits = 0;
+  std::memcpy(&cost_bits, &path.cost, sizeof cost_bits);
+  std::ostringstream text;
+  text << cost_bits << " " << path.steps << ":";
+  for (const std::uint32_t node : path.nodes) {
+    text << " " << node;
+  }
+  return text.str();
+}
+
+TEST(RouterTest, SearchesAfterOtherSearchesAnswerAsOnAFreshThread) {
+  // What a thread keeps between searches (labels, heaps, the memos of
+  // estimates and bearings) must never leak into the next search's answer.
+  const RoutingProfile ev = EvProfile::from_config(EvConfig{});
+  const Query queries[] = {{0, 143, std::nullopt},           {143, 0, std::nullopt},
+                           {13, 130, TestGraph::osm_id(12)}, {130, 13, TestGraph::osm_id(131)},
+                           {60, 67, TestGraph::osm_id(61)},  {5, 5, std::nullopt},
+                           {100, 42, std::nullopt}};
+  for (const Lists lists : {Lists::none, Lists::pairs, Lists::triples}) {
+    SCOPED_TRACE(static_cast<int>(lists));
+    const MappedGraph graph = uneven_lattice(lists);
+    const MappedGraph small = line_graph(lists).build();
+    std::vector<std::string> fresh;
+    for (const Query& query : queries) {
+      std::thread([&] {
+        fresh.push_back(
+            outcome(find_route_with_approach(graph, query.from, query.to, ev, 10'000, query.approach)));
+      }).join();
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < std::size(queries); ++i) {
+        const Query& query = queries[i];
+        EXPECT_EQ(outcome(find_route_with_approach(graph, query.from, query.to, ev, 10'000, query.approach)),
+                  fresh[i])
+            << "query " << i << ", round " << round;
+      }
+      // A search on another graph in between: other sizes, other nodes.
+      (void)find_route_with_approach(small, 0, 3, ev, 1000, std::nullopt);
+    }
+  }
 }
 
 TEST(RouterTest, UnreachableEnd) {
