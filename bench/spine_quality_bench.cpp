@@ -65,7 +65,10 @@ using tarnvel_routing::RoutingProfile;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kSpineMaxSteps = 30'000'000;  // what the EV routing service passes
-constexpr double kSpineMinTripKm = 60.0;
+// Every trip planned spine first, whatever its length: the quality of the
+// skeleton route against the direct one is what this bench measures (the
+// server's default of 60 km would plan the sample's short trips directly).
+constexpr double kSpineMinTripKm = 0.0;
 constexpr std::size_t kSamplePairs = 200;
 const SyntheticGridSpec kCorridorGrid{600, 3200};
 
