@@ -9,10 +9,19 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# GCC notes an old ABI change of pair arguments on AArch64; nothing here
+# links code built before GCC 10.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 
-# The C library of the cross toolchain; the arm64 libraries themselves live
-# in /usr/lib/aarch64-linux-gnu, found through CMAKE_LIBRARY_ARCHITECTURE.
-set(ORVEX_ARM64_LIBC_ROOT /usr/aarch64-linux-gnu)
+# The arm64 libraries, the C library included, live in /usr/lib/aarch64-linux-gnu
+# (multiarch), found through CMAKE_LIBRARY_ARCHITECTURE. Arm programs run with
+# that C library's own loader, /lib/ld-linux-aarch64.so.1: qemu-user's prefix
+# is the root. The cross toolchain's copy of the C library
+# (/usr/aarch64-linux-gnu/lib) must not serve as the prefix: its loader
+# belongs to another Debian revision of the C library than the multiarch
+# libc.so.6 that the libraries pull in, and a loader with a foreign libc.so.6
+# hangs the first thread start.
+set(ORVEX_ARM64_LIBC_ROOT /)
 # Development files that cannot be installed next to their amd64 twins,
 # unpacked by scripts/install-arm64-deps.sh.
 set(ORVEX_ARM64_SYSROOT "$ENV{ORVEX_ARM64_SYSROOT}")

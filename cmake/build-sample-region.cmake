@@ -1,6 +1,6 @@
 # Builds the bundled sample region with the two builders, as a user runs them:
 #   cmake -DGRAPH_BUILD=... -DSPINE_BUILD=... -DEXTRACT=... -DELEVATION=... -DOUTPUT_DIR=...
-#         [-DRUNNER="qemu-aarch64 -L /usr/aarch64-linux-gnu"] -P build-sample-region.cmake
+#         [-DRUNNER="qemu-aarch64 -L /"] -P build-sample-region.cmake
 # RUNNER, when set, is the command (space-separated) that runs the builders:
 # the emulator of a cross build.
 # Leaves in OUTPUT_DIR: liechtenstein.graph, liechtenstein.chargers.json,

@@ -5,7 +5,7 @@
 # root, which must print nothing) and the settings file (every variable it sets
 # is one the packaged server reads).
 #
-#   scripts/check-package.sh PACKAGE.deb [--runner "qemu-aarch64 -L /usr/aarch64-linux-gnu"]
+#   scripts/check-package.sh PACKAGE.deb [--runner "qemu-aarch64 -L /"]
 #
 # --runner runs the packaged server of another architecture (for --help).
 set -euo pipefail

@@ -8,7 +8,7 @@
 # maneuvers and all).
 #
 #   scripts/compare-arch-answers.sh --native-bin build/bin --cross-bin build/arm64/bin \
-#     --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" [--cross-sample DIR] [--count 30]
+#     --runner "qemu-aarch64 -L /" [--cross-sample DIR] [--count 30]
 #
 # --native-bin needs orvex-graph-build, orvex-spine-build, orvex-router-server
 # and plan_wire_answers; --cross-bin the first three. --cross-sample reuses a
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 
 native_bin=build/bin
 cross_bin=build/arm64/bin
-runner="qemu-aarch64 -L /usr/aarch64-linux-gnu"
+runner="qemu-aarch64 -L /"
 cross_sample=""
 count=30
 while [ $# -gt 0 ]; do

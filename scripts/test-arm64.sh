@@ -21,6 +21,6 @@ cmake --preset arm64
 cmake --build --preset arm64 -j "$(nproc)"
 (cd build/arm64 && cpack)
 bash scripts/check-package.sh build/arm64/packages/orvex-router-server_*_arm64.deb \
-  --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu"
+  --runner "qemu-aarch64 -L /"
 
 ctest --preset arm64 "$@"
