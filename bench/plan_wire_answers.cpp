@@ -43,7 +43,7 @@ struct Options {
   std::string server = "127.0.0.1:50154";
   std::string pairs = "bench/data/liechtenstein-pairs.tsv";
   std::size_t count = 30;
-  std::vector<double> soc_percent = {0.0, 80.0, 12.0};
+  std::vector<double> soc_percent = {0.0, 80.0, 12.0, 4.0};
 };
 
 std::vector<Pair> read_pairs(const std::string& path) {
