@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a cross build answers exactly as the native one: builds the
 # bundled sample region with both builds' builders (the cross ones under the
-# emulator) and compares the files byte for byte, then starts both servers,
+# emulator) and compares the files byte for byte (the builders' reports but
+# for their time line), then starts both servers,
 # each on its own files, plans the same fixed trips through PlanRoute and
 # PlanRouteV2 (with several start charges) and compares the answers byte for
 # byte (distances, times, energies, costs, charge levels, charging stops,
@@ -71,15 +72,23 @@ if [ -z "$cross_sample" ]; then
 fi
 
 status=0
-for file in liechtenstein.graph liechtenstein.overlay liechtenstein.chargers.json graph-build.txt \
-  spine-build.txt; do
-  if cmp -s "$work/native/$file" "$cross_sample/$file"; then
-    echo "compare-arch-answers: $file: identical"
+compare() {  # label, native file, cross file
+  if cmp -s "$2" "$3"; then
+    echo "compare-arch-answers: $1: identical"
   else
-    echo "compare-arch-answers: $file differs:"
-    cmp "$work/native/$file" "$cross_sample/$file" | head -3 || true
+    echo "compare-arch-answers: $1 differs:"
+    diff "$2" "$3" | head -10 || true
     status=1
   fi
+}
+for file in liechtenstein.graph liechtenstein.overlay liechtenstein.chargers.json; do
+  compare "$file" "$work/native/$file" "$cross_sample/$file"
+done
+# The builders' reports, but for the time they took.
+for file in graph-build.txt spine-build.txt; do
+  grep -v '^time:' "$work/native/$file" >"$work/native-$file"
+  grep -v '^time:' "$cross_sample/$file" >"$work/cross-$file"
+  compare "$file (without the time line)" "$work/native-$file" "$work/cross-$file"
 done
 
 port=${ORVEX_COMPARE_PORT:-50170}
