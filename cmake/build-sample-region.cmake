@@ -1,6 +1,8 @@
 # Builds the bundled sample region with the two builders, as a user runs them:
 #   cmake -DGRAPH_BUILD=... -DSPINE_BUILD=... -DEXTRACT=... -DELEVATION=... -DOUTPUT_DIR=...
-#         -P build-sample-region.cmake
+#         [-DRUNNER="qemu-aarch64 -L /"] -P build-sample-region.cmake
+# RUNNER, when set, is the command (space-separated) that runs the builders:
+# the emulator of a cross build.
 # Leaves in OUTPUT_DIR: liechtenstein.graph, liechtenstein.chargers.json,
 # liechtenstein.overlay, and what each builder printed on standard output
 # (graph-build.txt, spine-build.txt). Whatever an earlier run left is removed
@@ -12,11 +14,13 @@ foreach(variable GRAPH_BUILD SPINE_BUILD EXTRACT ELEVATION OUTPUT_DIR)
   endif()
 endforeach()
 
+separate_arguments(runner UNIX_COMMAND "${RUNNER}")
+
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 
 function(run_builder name output)
-  execute_process(COMMAND ${ARGN}
+  execute_process(COMMAND ${runner} ${ARGN}
     OUTPUT_FILE "${OUTPUT_DIR}/${output}"
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "orvex_testing/program_runner.hpp"
+
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace orvex_testing {
@@ -75,7 +77,8 @@ ChildProcess::ChildProcess(const ProcessOptions& options) {
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
 
-  std::vector<std::string> argv = options.argv;
+  std::vector<std::string> argv(program_runner().begin(), program_runner().end());
+  argv.insert(argv.end(), options.argv.begin(), options.argv.end());
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> argv_pointers = pointers(argv);
   std::vector<char*> env_pointers = pointers(env);
@@ -89,7 +92,7 @@ ChildProcess::ChildProcess(const ProcessOptions& options) {
   if (spawned != 0) {
     close_fd(stdout_fd_);
     close_fd(stderr_fd_);
-    throw std::runtime_error("posix_spawn " + argv[0] + ": " + std::strerror(spawned));
+    throw std::runtime_error("posix_spawn " + argv.at(0) + ": " + std::strerror(spawned));
   }
 }
 
