@@ -26,12 +26,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +42,7 @@
 #include "spine_overlay/overlay_writer.hpp"
 #include "synthetic_graph.hpp"
 #include "tarnvel_routing/spatial.hpp"
+#include "trip_pairs.hpp"
 
 namespace orvex_bench {
 namespace {
@@ -237,17 +236,16 @@ void print_answer(std::size_t index, const Trip& trip,
               answer->energy_wh, answer->time_s);
 }
 
-// The trips of a file: start lon, start lat, end lon, end lat per line.
+// The trips of a file of trip pairs.
 std::vector<Trip> read_trips(const std::string& path) {
-  std::ifstream in(path);
   std::vector<Trip> trips;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
+  for (const orvex_bench::TripPair& pair : orvex_bench::read_trip_pairs(path)) {
     Trip trip;
-    if (fields >> trip.start.lon >> trip.start.lat >> trip.end.lon >> trip.end.lat) {
-      trips.push_back(trip);
-    }
+    trip.start.lon = pair.from_lon;
+    trip.start.lat = pair.from_lat;
+    trip.end.lon = pair.to_lon;
+    trip.end.lat = pair.to_lat;
+    trips.push_back(trip);
   }
   return trips;
 }

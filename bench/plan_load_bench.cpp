@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,17 +19,11 @@
 #include <CLI/CLI.hpp>
 
 #include "orvex_router.grpc.pb.h"
+#include "trip_pairs.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Pair {
-  double from_lon = 0.0;
-  double from_lat = 0.0;
-  double to_lon = 0.0;
-  double to_lat = 0.0;
-};
 
 struct Options {
   std::string server = "127.0.0.1:50154";
@@ -63,20 +55,6 @@ bool is_loopback(const std::string& address) {
   return false;
 }
 
-std::vector<Pair> read_pairs(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<Pair> pairs;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    Pair pair;
-    if (fields >> pair.from_lon >> pair.from_lat >> pair.to_lon >> pair.to_lat) {
-      pairs.push_back(pair);
-    }
-  }
-  return pairs;
-}
-
 std::int64_t now_unix_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -84,8 +62,8 @@ std::int64_t now_unix_ms() {
 }
 
 // One call; true when the server answered with a plan.
-bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const Pair& pair, bool& answered,
-          std::string& message) {
+bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const orvex_bench::TripPair& pair,
+          bool& answered, std::string& message) {
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
   grpc::Status status;
@@ -135,7 +113,8 @@ std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub> connect(const std::st
 }
 
 // Every client replays all pairs (client k starts at pair k × n / clients).
-CellResult run_cell(const Options& options, const std::vector<Pair>& pairs, Method method, int clients) {
+CellResult run_cell(const Options& options, const std::vector<orvex_bench::TripPair>& pairs, Method method,
+                    int clients) {
   std::vector<std::unique_ptr<orvex_router::OrvexEvRoutingService::Stub>> stubs;
   for (int i = 0; i < clients; ++i) {
     stubs.push_back(connect(options.server));
@@ -160,7 +139,7 @@ CellResult run_cell(const Options& options, const std::vector<Pair>& pairs, Meth
         const std::size_t offset =
             pairs.size() * static_cast<std::size_t>(client) / static_cast<std::size_t>(clients);
         for (std::size_t i = 0; i < pairs.size() && Clock::now() < deadline; ++i) {
-          const Pair& pair = pairs[(offset + i) % pairs.size()];
+          const orvex_bench::TripPair& pair = pairs[(offset + i) % pairs.size()];
           const auto begun = Clock::now();
           bool answered = false;
           std::string message;
@@ -220,7 +199,7 @@ int main(int argc, char** argv) {
               << " is not a loopback address; this load is for local servers only\n";
     return 2;
   }
-  const std::vector<Pair> pairs = read_pairs(options.pairs);
+  const std::vector<orvex_bench::TripPair> pairs = orvex_bench::read_trip_pairs(options.pairs);
   if (pairs.empty()) {
     std::cerr << "Error: no trip pairs in " << options.pairs << "\n";
     return 2;

@@ -14,9 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,15 +27,9 @@
 #include <CLI/CLI.hpp>
 
 #include "orvex_router.grpc.pb.h"
+#include "trip_pairs.hpp"
 
 namespace {
-
-struct Pair {
-  double from_lon = 0.0;
-  double from_lat = 0.0;
-  double to_lon = 0.0;
-  double to_lat = 0.0;
-};
 
 struct Options {
   std::string server = "127.0.0.1:50154";
@@ -45,20 +37,6 @@ struct Options {
   std::size_t count = 30;
   std::vector<double> soc_percent = {0.0, 80.0, 12.0, 4.0};
 };
-
-std::vector<Pair> read_pairs(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<Pair> pairs;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    Pair pair;
-    if (fields >> pair.from_lon >> pair.from_lat >> pair.to_lon >> pair.to_lat) {
-      pairs.push_back(pair);
-    }
-  }
-  return pairs;
-}
 
 // The message's bytes in deterministic order (map entries sorted), as hex.
 std::string wire_hex(const google::protobuf::Message& message) {
@@ -110,7 +88,8 @@ grpc::ClientContext* with_deadline(grpc::ClientContext& context) {
   return &context;
 }
 
-void plan_route(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t index, const Pair& pair) {
+void plan_route(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t index,
+                const orvex_bench::TripPair& pair) {
   orvex_router::OrvexEvRouteRequest request;
   auto* position = request.mutable_current_position();
   position->set_latitude(pair.from_lat);
@@ -126,8 +105,8 @@ void plan_route(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t ind
   print_answer(fmt::format("PlanRoute {}", index), status, response);
 }
 
-void plan_route_v2(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t index, const Pair& pair,
-                   double soc_percent) {
+void plan_route_v2(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t index,
+                   const orvex_bench::TripPair& pair, double soc_percent) {
   orvex_router::PlanRouteRequest request;
   auto* position = request.mutable_current_position();
   position->set_latitude(pair.from_lat);
@@ -157,7 +136,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
-  std::vector<Pair> pairs = read_pairs(options.pairs);
+  std::vector<orvex_bench::TripPair> pairs = orvex_bench::read_trip_pairs(options.pairs);
   if (pairs.empty()) {
     std::cerr << "Error: no trip pairs in " << options.pairs << "\n";
     return 2;

@@ -26,10 +26,12 @@
 #include "orvex_testing/child_process.hpp"
 #include "orvex_testing/loopback_port.hpp"
 #include "orvex_testing/simulated_nav_clock.hpp"
+#include "sample_trips.hpp"
 #include "tarnvel_routing/profile.hpp"
 
 namespace {
 
+using orvex_sample_trips::south_to_north;
 using namespace std::chrono_literals;
 using orvex_testing::ChildProcess;
 using orvex_testing::ProcessOptions;
@@ -66,18 +68,6 @@ class ScratchCleanup : public ::testing::Environment {
   void TearDown() override { std::filesystem::remove_all(sample_region().directory); }
 };
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
-
-// Balzers in the south to Schaanwald in the north, about 20 km, at 70 %.
-orvex_router::PlanRouteRequest south_to_north() {
-  orvex_router::PlanRouteRequest request;
-  request.mutable_current_position()->set_latitude(47.0635);
-  request.mutable_current_position()->set_longitude(9.5144);
-  request.mutable_destination()->set_latitude(47.2120);
-  request.mutable_destination()->set_longitude(9.5782);
-  request.mutable_destination()->set_label("Schaanwald");
-  request.set_initial_soc_percent(70.0);
-  return request;
-}
 
 // The fast drive: 400 m/s from 70 % (of the built-in 75 kWh), 400 m to the
 // right of the route from km 2 on (a detour that is never left), and 20

@@ -16,9 +16,11 @@
 #include "orvex_router.grpc.pb.h"
 #include "orvex_testing/child_process.hpp"
 #include "orvex_testing/loopback_port.hpp"
+#include "sample_trips.hpp"
 
 namespace {
 
+using orvex_sample_trips::south_to_north;
 using namespace std::chrono_literals;
 using orvex_testing::ChildProcess;
 using orvex_testing::ProcessOptions;
@@ -111,18 +113,6 @@ std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-// Balzers in the south to Schaanwald in the north, about 20 km.
-orvex_router::PlanRouteRequest south_to_north() {
-  orvex_router::PlanRouteRequest request;
-  request.mutable_current_position()->set_latitude(47.0635);
-  request.mutable_current_position()->set_longitude(9.5144);
-  request.mutable_destination()->set_latitude(47.2120);
-  request.mutable_destination()->set_longitude(9.5782);
-  request.mutable_destination()->set_label("Schaanwald");
-  request.set_initial_soc_percent(70.0);
-  return request;
 }
 
 TEST_F(PlanProcessTest, PlanRouteV2AcrossTheCountry) {

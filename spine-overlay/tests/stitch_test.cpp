@@ -2,58 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "orvex_testing/test_graph.hpp"
-#include "spine_overlay/overlay_writer.hpp"
+#include "chain_overlay_fixture.hpp"
 #include "spine_overlay/path_metrics.hpp"
 
 namespace spine_overlay {
 namespace {
 
 using tarnvel_routing::CarProfile;
-using tarnvel_routing::MappedGraph;
 using tarnvel_routing::RoutingProfile;
-using tarnvel_routing::test_graph::BuiltTestGraph;
-using tarnvel_routing::test_graph::TestGraph;
 
 const RoutingProfile kShortest = CarProfile::with_builtin_tables("shortest", true);
 
-struct Fixture {
-  BuiltTestGraph built;
-  MappedGraph graph;
-  SpineOverlay overlay;
-
-  std::uint32_t node(const char* name) const { return built.node(name); }
-};
-
-// a-b-c-d-e-f with a detour x between b and c, and the triple a→b→c
-// forbidden. Clusters {a, b}, {c, d}, {e, f}; candidate 0 leaves at b for
-// c, candidate 1 leaves at d for e.
-Fixture make_fixture() {
-  TestGraph map = TestGraph::from_ascii(R"(
-a---b---c---d---e---f
-     \ /
-      x
-)");
-  map.road("abcdef").road("bxc").forbid_triple("a", "b", "c");
-  BuiltTestGraph built = map.build();
-  auto graph = MappedGraph::from_bytes(built.image.bytes, "stitch test");
-  EXPECT_TRUE(graph.ok());
-  OverlayContents contents;
-  contents.graph = {graph->node_count(), graph->edge_count()};
-  contents.clusters = {{0.0F, 0.0F, {built.node("a"), built.node("b")}, {{1, 0}}},
-                       {0.0F, 0.0F, {built.node("c"), built.node("d")}, {{2, 1}}},
-                       {0.0F, 0.0F, {built.node("e"), built.node("f")}, {}}};
-  Candidate first;
-  first.entry_node = built.node("b");
-  first.exit_node = built.node("c");
-  Candidate second;
-  second.entry_node = built.node("d");
-  second.exit_node = built.node("e");
-  contents.candidates = {first, second};
-  auto overlay = SpineOverlay::from_bytes(OverlayWriter(contents).bytes(), contents.graph);
-  EXPECT_TRUE(overlay.ok()) << common::to_string(overlay.error());
-  return Fixture{std::move(built), std::move(graph).value(), std::move(overlay).value()};
-}
+using Fixture = test_fixtures::ChainOverlay;
+constexpr auto make_fixture = test_fixtures::make_chain_overlay;
 
 TEST(StitchTest, FiveLegsJoinedWithTheirCostsAdded) {
   const Fixture f = make_fixture();
