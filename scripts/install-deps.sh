@@ -12,7 +12,7 @@ packages=(
   libosmium2-dev libprotozero-dev libbz2-dev zlib1g-dev libexpat1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libasio-dev
-  systemd
+  systemd file
 )
 
 missing=()
