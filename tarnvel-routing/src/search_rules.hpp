@@ -39,7 +39,9 @@ struct EstimateMemo {
 // One object serves one search on one thread: the estimate of a node
 // towards the search's start or end is computed once and then read back
 // (the very bits), and the restricted areas of the start and the end are
-// grown only when the search first meets a restricted edge.
+// grown only when the search first meets a restricted edge. The memo is the
+// thread's own, so a thread runs one search at a time: a second SearchRules
+// made on a thread while another is alive would reset the first one's memo.
 class SearchRules {
  public:
   SearchRules(const MappedGraph& graph, const RoutingProfile& profile, std::uint32_t start,
