@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <grpcpp/create_channel.h>
@@ -152,6 +153,10 @@ TEST_F(PlanningPoolTest, PlanWhoseDeadlinePassedWhileQueuedIsNotRun) {
                                       plan_request_labelled("late"), std::chrono::milliseconds(300))
                                .get();
   EXPECT_EQ(expired.status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+  // The server's deadline for that call is the client's plus the time the
+  // request took to arrive, so it may not have passed yet when the client
+  // gives up: let it pass before the worker is freed to look at the job.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   release_plans();
   EXPECT_TRUE(running.get().status.ok());
