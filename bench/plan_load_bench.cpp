@@ -19,7 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "orvex_router.grpc.pb.h"
-#include "trip_pairs.hpp"
+#include "plan_requests.hpp"
 
 namespace {
 
@@ -55,12 +55,6 @@ bool is_loopback(const std::string& address) {
   return false;
 }
 
-std::int64_t now_unix_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 // One call; true when the server answered with a plan.
 bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const orvex_bench::TripPair& pair,
           bool& answered, std::string& message) {
@@ -69,27 +63,13 @@ bool call(orvex_router::OrvexEvRoutingService::Stub& stub, Method method, const 
   grpc::Status status;
   bool planned = false;
   if (method == Method::plan_route) {
-    orvex_router::OrvexEvRouteRequest request;
-    auto* position = request.mutable_current_position();
-    position->set_latitude(pair.from_lat);
-    position->set_longitude(pair.from_lon);
-    position->set_fix_time_unix_ms(now_unix_ms());
-    request.set_vehicle_can_snapshot_unix_ms(now_unix_ms());
-    auto* destination = request.add_waypoints();
-    destination->set_latitude(pair.to_lat);
-    destination->set_longitude(pair.to_lon);
+    const orvex_router::OrvexEvRouteRequest request = orvex_bench::plan_route_request(pair);
     orvex_router::OrvexEvRouteResponse response;
     status = stub.PlanRoute(&context, request, &response);
     planned = response.success();
     message = response.message();
   } else {
-    orvex_router::PlanRouteRequest request;
-    auto* position = request.mutable_current_position();
-    position->set_latitude(pair.from_lat);
-    position->set_longitude(pair.from_lon);
-    auto* destination = request.mutable_destination();
-    destination->set_latitude(pair.to_lat);
-    destination->set_longitude(pair.to_lon);
+    const orvex_router::PlanRouteRequest request = orvex_bench::plan_route_v2_request(pair);
     orvex_router::PlanRouteResponse response;
     status = stub.PlanRouteV2(&context, request, &response);
     planned = response.success();

@@ -27,7 +27,7 @@
 #include <CLI/CLI.hpp>
 
 #include "orvex_router.grpc.pb.h"
-#include "trip_pairs.hpp"
+#include "plan_requests.hpp"
 
 namespace {
 
@@ -75,12 +75,6 @@ void print_answer(const std::string& call, const grpc::Status& status,
 
 // The precheck refuses stale fixes: PlanRoute's stamps are the current time
 // (the answers carry no time).
-std::int64_t now_unix_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 grpc::ClientContext* with_deadline(grpc::ClientContext& context) {
   // A server just started may not listen yet: the call waits for it.
   context.set_wait_for_ready(true);
@@ -90,15 +84,7 @@ grpc::ClientContext* with_deadline(grpc::ClientContext& context) {
 
 void plan_route(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t index,
                 const orvex_bench::TripPair& pair) {
-  orvex_router::OrvexEvRouteRequest request;
-  auto* position = request.mutable_current_position();
-  position->set_latitude(pair.from_lat);
-  position->set_longitude(pair.from_lon);
-  position->set_fix_time_unix_ms(now_unix_ms());
-  request.set_vehicle_can_snapshot_unix_ms(now_unix_ms());
-  auto* destination = request.add_waypoints();
-  destination->set_latitude(pair.to_lat);
-  destination->set_longitude(pair.to_lon);
+  const orvex_router::OrvexEvRouteRequest request = orvex_bench::plan_route_request(pair);
   orvex_router::OrvexEvRouteResponse response;
   grpc::ClientContext context;
   const grpc::Status status = stub.PlanRoute(with_deadline(context), request, &response);
@@ -107,15 +93,9 @@ void plan_route(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t ind
 
 void plan_route_v2(orvex_router::OrvexEvRoutingService::Stub& stub, std::size_t index,
                    const orvex_bench::TripPair& pair, double soc_percent) {
-  orvex_router::PlanRouteRequest request;
-  auto* position = request.mutable_current_position();
-  position->set_latitude(pair.from_lat);
-  position->set_longitude(pair.from_lon);
-  position->set_fix_time_unix_ms(now_unix_ms());
-  auto* destination = request.mutable_destination();
-  destination->set_latitude(pair.to_lat);
-  destination->set_longitude(pair.to_lon);
-  destination->set_label("destination");
+  orvex_router::PlanRouteRequest request = orvex_bench::plan_route_v2_request(pair);
+  request.mutable_current_position()->set_fix_time_unix_ms(orvex_bench::now_unix_ms());
+  request.mutable_destination()->set_label("destination");
   request.set_initial_soc_percent(soc_percent);
   orvex_router::PlanRouteResponse response;
   grpc::ClientContext context;
